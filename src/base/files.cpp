@@ -1,0 +1,119 @@
+#include "base/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+
+namespace rc::base {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sys_error(const std::string& what, const fs::path& p) {
+  return what + " '" + path_to_utf8(p) + "': " + std::strerror(errno);
+}
+
+std::string random_tag() {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  static const char* hex = "0123456789abcdef";
+  std::string s;
+  auto v = rng();
+  for (int i = 0; i < 12; ++i, v >>= 4) s += hex[v & 15];
+  return s;
+}
+
+void write_all(int fd, std::string_view bytes, const fs::path& p) {
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(sys_error("Cannot write", p));
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+fs::path path_from_utf8(std::string_view s) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(s.data()), s.size()));
+}
+
+std::string path_to_utf8(const fs::path& p) {
+  const std::u8string u = p.u8string();
+  return std::string(reinterpret_cast<const char*>(u.data()), u.size());
+}
+
+std::string read_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(sys_error("Cannot open", path));
+  std::string out;
+  char buf[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::string msg = sys_error("Cannot read", path);
+      ::close(fd);
+      throw std::runtime_error(msg);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+fs::path create_unique_file(const fs::path& dir, std::string_view prefix, std::string_view suffix) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path p = dir / path_from_utf8(std::string(prefix) + random_tag() + std::string(suffix));
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return p;
+    }
+    if (errno != EEXIST) throw std::runtime_error(sys_error("Cannot create", p));
+  }
+  throw std::runtime_error("Cannot create a unique file in '" + path_to_utf8(dir) + "'");
+}
+
+void write_file_atomic(const fs::path& path, std::string_view bytes) {
+  const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const fs::path tmp = dir / path_from_utf8("." + path_to_utf8(path.filename()) + "." + random_tag() + ".tmp");
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error(sys_error("Cannot write", path));
+  try {
+    write_all(fd, bytes, path);
+    if (::close(fd) != 0) {
+      throw std::runtime_error(sys_error("Cannot write", path));
+    }
+  } catch (...) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    throw;
+  }
+  // Keep the mode an existing file had (a user's read-only flag on the target
+  // still makes the rename succeed on POSIX, as replacing a file does).
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const std::string msg = sys_error("Cannot replace", path);
+    ::unlink(tmp.c_str());
+    throw std::runtime_error(msg);
+  }
+}
+
+fs::path temp_dir() {
+  if (const char* t = std::getenv("TMPDIR"); t && *t) return fs::path(t);
+  return fs::path("/tmp");
+}
+
+}  // namespace rc::base

@@ -1,0 +1,162 @@
+#include "base/numtext.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "base/strings.h"
+
+namespace rc::base {
+
+std::string format_real(double v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  if (v == 0.0) return std::signbit(v) ? "-0.0" : "0.0";
+
+  // Shortest round-trip digits in scientific form: "-d.ddddde+XX".
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
+
+  bool neg = false;
+  if (!sci.empty() && sci.front() == '-') {
+    neg = true;
+    sci.remove_prefix(1);
+  }
+  const size_t epos = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, epos)) {
+    if (c != '.') digits += c;
+  }
+  const int exp10 = std::atoi(std::string(sci.substr(epos + 1)).c_str());
+  // Value = 0.d1d2d3... x 10^(exp10 + 1); digits has no trailing zeros from to_chars.
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  std::string out;
+  if (neg) out += '-';
+  if (exp10 >= -4 && exp10 < 16) {
+    const int ndig = static_cast<int>(digits.size());
+    if (exp10 < 0) {
+      out += "0.";
+      out.append(static_cast<size_t>(-exp10 - 1), '0');
+      out += digits;
+    } else if (exp10 + 1 >= ndig) {
+      out += digits;
+      out.append(static_cast<size_t>(exp10 + 1 - ndig), '0');
+      out += ".0";
+    } else {
+      out += digits.substr(0, static_cast<size_t>(exp10 + 1));
+      out += '.';
+      out += digits.substr(static_cast<size_t>(exp10 + 1));
+    }
+  } else {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += 'e';
+    out += exp10 < 0 ? '-' : '+';
+    const int a = std::abs(exp10);
+    if (a < 10) out += '0';
+    out += std::to_string(a);
+  }
+  return out;
+}
+
+std::string format_fixed(double v, int decimals) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  // Large enough for any double in fixed notation (309 digits) plus decimals.
+  std::string buf(static_cast<size_t>(330 + (decimals > 0 ? decimals : 0)), '\0');
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed,
+                           decimals < 0 ? 0 : decimals);
+  buf.resize(static_cast<size_t>(res.ptr - buf.data()));
+  return buf;
+}
+
+std::string format_int(std::int64_t v) { return std::to_string(v); }
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Checks the grammar digits [. digits] [e [sign] digits] with at least one
+// digit in the mantissa, so that from_chars sees nothing it would read
+// differently (it accepts no sign, and we refuse hex and stray characters).
+bool well_formed(std::string_view s) {
+  size_t i = 0, n = s.size();
+  size_t mant = 0;
+  while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++mant;
+  if (i < n && s[i] == '.') {
+    ++i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++mant;
+  }
+  if (mant == 0) return false;
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t ed = 0;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++ed;
+    if (ed == 0) return false;
+  }
+  return i == n;
+}
+
+}  // namespace
+
+std::optional<double> parse_real(std::string_view text) {
+  std::string_view s = strip(text);
+  if (s.empty()) return std::nullopt;
+  bool neg = false;
+  if (s.front() == '+' || s.front() == '-') {
+    neg = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  double v = 0;
+  if (iequals(s, "inf") || iequals(s, "infinity")) {
+    v = HUGE_VAL;
+  } else if (iequals(s, "nan")) {
+    v = std::nan("");
+  } else {
+    if (!well_formed(s)) return std::nullopt;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (res.ptr != s.data() + s.size()) return std::nullopt;
+    if (res.ec == std::errc::result_out_of_range) {
+      // Overflow reads as infinity and underflow as zero, as strtod does.
+      v = std::strtod(std::string(s).c_str(), nullptr);
+    } else if (res.ec != std::errc()) {
+      return std::nullopt;
+    }
+  }
+  return neg ? -v : v;
+}
+
+std::optional<std::int64_t> parse_int(std::string_view text) {
+  std::string_view s = strip(text);
+  if (s.empty()) return std::nullopt;
+  bool neg = false;
+  if (s.front() == '+' || s.front() == '-') {
+    neg = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  auto res = std::from_chars(s.data(), s.data() + s.size(), v, 10);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;
+  if (v > static_cast<std::uint64_t>(INT64_MAX) + (neg ? 1u : 0u)) return std::nullopt;
+  return neg ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
+}
+
+}  // namespace rc::base

@@ -1,0 +1,34 @@
+// Number text: how the program writes and reads numbers.
+//
+// Outputs (file names, KML coordinates, log lines, reports) follow one set of
+// rules everywhere, so they live here and nowhere else:
+//  - format_real: a real written without a format. Shortest digits that read
+//    back to the same double; plain notation with at least one digit after the
+//    point while the decimal exponent is in [-4, 16), otherwise exponent
+//    notation with a sign and at least two exponent digits ("1e-05",
+//    "1.5e+16"); "nan", "inf", "-inf"; negative zero is "-0.0".
+//  - format_fixed: a fixed number of decimals, correctly rounded from the exact
+//    binary value (2.675 with two decimals is "2.67", since the double is just
+//    below 2.675).
+//  - parse_real: a number typed by the user or read from a file. Blanks around
+//    it are allowed, then an optional sign, digits with an optional point, an
+//    optional exponent; "inf", "infinity" and "nan" in any case. The point is
+//    the only decimal separator whatever the locale: "0,5" is not a number.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rc::base {
+
+std::string format_real(double v);
+std::string format_fixed(double v, int decimals);
+std::string format_int(std::int64_t v);
+
+std::optional<double> parse_real(std::string_view text);
+// A whole number in decimal digits with an optional sign and blanks around.
+std::optional<std::int64_t> parse_int(std::string_view text);
+
+}  // namespace rc::base

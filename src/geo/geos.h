@@ -1,0 +1,148 @@
+// RAII over the GEOS reentrant C API.
+//
+// A Geos object owns one context handle; every geometry made through it is a
+// Geom that remembers its context. One context per thread of work (each build
+// owns its own): GEOS contexts are not shared between threads.
+//
+// Every call that GEOS reports as failed throws GeosError with GEOS's own
+// message, so callers report failures with the library's wording.
+#pragma once
+
+#include <geos_c.h>
+
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geo/feature.h"
+
+namespace rc::geo {
+
+class GeosError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Envelope {
+  double minx = 0, miny = 0, maxx = 0, maxy = 0;
+};
+
+class Geos;
+
+class Geom {
+ public:
+  Geom() = default;
+  // Takes ownership of g; a null g throws GeosError with the context's last message.
+  Geom(const Geos& ctx, GEOSGeometry* g);
+  ~Geom();
+  Geom(Geom&& o) noexcept;
+  Geom& operator=(Geom&& o) noexcept;
+  Geom(const Geom&) = delete;
+  Geom& operator=(const Geom&) = delete;
+
+  Geom clone() const;
+  GEOSGeometry* get() const { return g_; }
+  const Geos& ctx() const { return *ctx_; }
+  explicit operator bool() const { return g_ != nullptr; }
+
+  int type_id() const;            // GEOS_POINT, GEOS_LINESTRING, GEOS_POLYGON, ...
+  std::string type_name() const;  // "Point", "LineString", "Polygon", "MultiLineString", ...
+  bool is_empty() const;
+  bool is_valid() const;
+  bool has_z() const;
+
+  double area() const;
+  double length() const;
+  XY centroid() const;
+  Envelope bounds() const;
+
+  // Coordinates of a point, line string or ring; of a polygon, its exterior ring.
+  std::vector<XY> coords() const;
+  // The same with heights (NaN where the geometry has none).
+  std::vector<XYZ> coords_z() const;
+
+  int num_geometries() const;
+  Geom part(int i) const;          // a copy of part i of a collection
+  Geom exterior_ring() const;      // a polygon's shell as a LineString
+  int num_interior_rings() const;
+
+  Geom intersection(const Geom& o) const;
+  Geom union_with(const Geom& o) const;
+  Geom difference(const Geom& o) const;
+  // Buffer with round caps and joins and quadsegs segments per quarter circle.
+  Geom buffer(double distance, int quadsegs = 16) const;
+  Geom simplify_preserve_topology(double tolerance) const;
+  Geom convex_hull() const;
+  // Delaunay triangulation of the geometry's vertices (a collection of polygons).
+  Geom delaunay_triangles(double tolerance = 0.0) const;
+
+  bool contains(const Geom& o) const;
+  bool intersects(const Geom& o) const;
+  double distance(const Geom& o) const;
+
+  // Linear referencing on a line: distance along the line of the point of the
+  // line nearest to p, and the point at a distance (clamped to the line).
+  double project(const Geom& p) const;
+  XY interpolate(double distance) const;
+  XY interpolate_normalized(double fraction) const;
+
+  std::string wkt() const;
+
+ private:
+  const Geos* ctx_ = nullptr;
+  GEOSGeometry* g_ = nullptr;
+};
+
+// A prepared geometry for many containment or intersection tests against one
+// polygon. The source geometry must outlive it.
+class Prepared {
+ public:
+  explicit Prepared(const Geom& g);
+  ~Prepared();
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
+
+  bool contains(const Geom& o) const;
+  bool contains_xy(double x, double y) const;  // the point lies in the interior
+  bool intersects(const Geom& o) const;
+
+ private:
+  const Geos* ctx_;
+  const GEOSPreparedGeometry* p_;
+};
+
+class Geos {
+ public:
+  Geos();
+  ~Geos();
+  Geos(const Geos&) = delete;
+  Geos& operator=(const Geos&) = delete;
+
+  GEOSContextHandle_t handle() const { return h_; }
+
+  Geom point(XY p) const;
+  Geom line_string(std::span<const XY> pts) const;
+  Geom line_string(std::span<const XYZ> pts) const;
+  // A polygon from its shell; the ring must be closed (first == last).
+  Geom polygon(std::span<const XY> shell) const;
+  // A polygon whose shell is pts, closed by repeating the first point when the
+  // last differs.
+  Geom polygon_closed(std::span<const XY> pts) const;
+  Geom empty_polygon() const;
+  Geom from_wkt(std::string_view wkt) const;
+  // A GEOS geometry of a plain feature geometry.
+  Geom make(const Geometry& g) const;
+
+  // Throws GeosError with what + GEOS's last message.
+  [[noreturn]] void fail(std::string_view what) const;
+  const std::string& last_error() const { return *last_error_; }
+
+ private:
+  GEOSContextHandle_t h_;
+  std::unique_ptr<std::string> last_error_;
+};
+
+}  // namespace rc::geo

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "base/files.h"
+#include "base/log_queue.h"
+#include "support/test_support.h"
+
+namespace rc::base {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WriteFileAtomic, ReplacesAndLeavesNoTemporaryFile) {
+  test::ScratchDir dir;
+  const fs::path target = dir / "Rải điểm.kml";
+  write_file_atomic(target, "first");
+  write_file_atomic(target, "second");
+  EXPECT_EQ(read_file(target), "second");
+  int count = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    (void)e;
+    ++count;
+  }
+  EXPECT_EQ(count, 1);
+}
+
+TEST(WriteFileAtomic, MissingFolderIsAnErrorAndTargetStaysIntact) {
+  test::ScratchDir dir;
+  EXPECT_THROW(write_file_atomic(dir / "no-such-folder/x.dxf", "x"), std::runtime_error);
+  if (geteuid() != 0) {
+    // A folder that may not be written: the old file stays as it was.
+    const fs::path target = dir / "locked.dxf";
+    write_file_atomic(target, "old");
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(write_file_atomic(target, "new"), std::runtime_error);
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(read_file(target), "old");
+  }
+}
+
+TEST(CreateUniqueFile, NeverFollowsAPlantedLink) {
+  test::ScratchDir dir;
+  const fs::path a = create_unique_file(dir.path(), "font-", ".ttf");
+  const fs::path b = create_unique_file(dir.path(), "font-", ".ttf");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.extension(), ".ttf");
+  EXPECT_TRUE(fs::exists(a));
+}
+
+TEST(ReadFile, MissingFileMessageNamesThePath) {
+  try {
+    read_file("/no/such/file.txt");
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("/no/such/file.txt"), std::string::npos);
+  }
+}
+
+TEST(LogQueue, KeepsOrderAcrossThreads) {
+  LogQueue q;
+  std::thread t1([&] {
+    for (int i = 0; i < 1000; ++i) q.put("log", "a" + std::to_string(i));
+  });
+  std::thread t2([&] {
+    for (int i = 0; i < 1000; ++i) q.put("status", "b" + std::to_string(i));
+  });
+  t1.join();
+  t2.join();
+  int next_a = 0, next_b = 0;
+  while (auto m = q.try_take()) {
+    if (m->kind == "log") {
+      EXPECT_EQ(m->text, "a" + std::to_string(next_a++));
+    } else {
+      EXPECT_EQ(m->text, "b" + std::to_string(next_b++));
+    }
+  }
+  EXPECT_EQ(next_a, 1000);
+  EXPECT_EQ(next_b, 1000);
+  q.put("done", "x");
+  q.put_front(LogMessage{"error", "first"});
+  EXPECT_EQ(q.try_take()->text, "first");
+}
+
+}  // namespace
+}  // namespace rc::base

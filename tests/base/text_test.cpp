@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "base/base64.h"
+#include "base/strings.h"
+#include "base/unicode.h"
+
+namespace rc::base {
+namespace {
+
+TEST(Strip, RemovesAsciiAndUnicodeBlanks) {
+  EXPECT_EQ(strip("  a b \t\r\n"), "a b");
+  EXPECT_EQ(strip("\xC2\xA0x\xE3\x80\x80"), "x");  // no-break and ideographic spaces
+  EXPECT_EQ(strip("\xE2\x80\xA8y\x1C"), "y");       // line separator, file separator
+  EXPECT_EQ(strip("   "), "");
+  EXPECT_EQ(strip("Lô A"), "Lô A");
+  EXPECT_EQ(lstrip("  x "), "x ");
+  EXPECT_EQ(rstrip("  x "), "  x");
+}
+
+TEST(Split, WhiteSpaceRunsAndSeparators) {
+  EXPECT_EQ(split_ws("  1,2,0 \n\t 3,4,0  "), (std::vector<std::string>{"1,2,0", "3,4,0"}));
+  EXPECT_TRUE(split_ws(" \n ").empty());
+  EXPECT_EQ(split("a\t\tb", "\t"), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(split("", ","), (std::vector<std::string>{""}));
+  EXPECT_EQ(join({"A", "B", "C"}, "-"), "A-B-C");
+  EXPECT_EQ(replace_all("a.kml.kml", ".kml", ""), "a");
+}
+
+TEST(Unicode, NormalFormsAndUpperCase) {
+  const std::string composed = "\xE1\xBB\x87";      // ệ as one code point
+  const std::string decomposed = "e\xCC\xA3\xCC\x82";  // e, dot below, circumflex
+  EXPECT_EQ(to_nfd(composed), decomposed);
+  EXPECT_EQ(to_nfc(decomposed), composed);
+  EXPECT_EQ(to_upper("hệ tọa độ"), "HỆ TỌA ĐỘ");
+  EXPECT_EQ(to_upper("straße"), "STRASSE");  // full mapping, not one-to-one
+  EXPECT_EQ(code_point_count("Lô số 1"), 7u);
+  EXPECT_TRUE(is_valid_utf8("Đồi"));
+  EXPECT_FALSE(is_valid_utf8("\xC3("));
+}
+
+TEST(Unicode, CharacterClasses) {
+  struct Case {
+    char32_t c;
+    const char* category;
+    bool letter, digit, numeric;
+  };
+  const Case cases[] = {
+      {U'a', "Ll", true, false, false},      {U'Đ', "Lu", true, false, false},
+      {U'ệ', "Ll", true, false, false},      {U'7', "Nd", false, true, true},
+      {U'\u0663', "Nd", false, true, true},  // Arabic-Indic three
+      {U'\u00BD', "No", false, false, true}, // one half
+      {U'\u2167', "Nl", false, false, true}, // Roman numeral eight
+      {U'\u0301', "Mn", false, false, false},
+      {U'_', "Pc", false, false, false},     {U' ', "Zs", false, false, false},
+      {U'中', "Lo", true, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(general_category(c.c), c.category) << static_cast<uint32_t>(c.c);
+    EXPECT_EQ(is_letter(c.c), c.letter) << static_cast<uint32_t>(c.c);
+    EXPECT_EQ(is_decimal_digit(c.c), c.digit) << static_cast<uint32_t>(c.c);
+    EXPECT_EQ(is_numeric(c.c), c.numeric) << static_cast<uint32_t>(c.c);
+  }
+  EXPECT_TRUE(is_nonspacing_mark(U'\u0323'));
+}
+
+TEST(Base64, RoundTripAndErrors) {
+  const std::string text = "Montserrat\x00\xFF";
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t n = 0; n <= text.size(); ++n) {
+    const std::string enc = base64_encode({p, n});
+    EXPECT_EQ(base64_decode(enc), text.substr(0, n));
+  }
+  EXPECT_EQ(base64_encode({reinterpret_cast<const unsigned char*>("Ma"), 2}), "TWE=");
+  EXPECT_EQ(base64_decode(" TW\nE= "), "Ma");
+  EXPECT_THROW(base64_decode("TW!="), std::runtime_error);
+  EXPECT_THROW(base64_decode("TWE"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace rc::base

@@ -1,0 +1,42 @@
+// Helpers shared by the tests: fixture paths, scratch folders, running the
+// independent readers (Python tools under /usr/bin/python3, GDAL's ogrinfo).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace rc::test {
+
+// A path under tests/data.
+std::filesystem::path data_path(const std::string& rel);
+// A path under tests/tools (the Python readers).
+std::filesystem::path tool_path(const std::string& rel);
+
+// A fresh, empty folder removed when the object dies.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct CommandResult {
+  int exit_code = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs a program with an argument vector (no shell) and collects its output.
+CommandResult run_command(const std::vector<std::string>& argv);
+
+// Runs a Python script of tests/tools with Debian's Python.
+CommandResult run_python_tool(const std::string& script, const std::vector<std::string>& args);
+
+}  // namespace rc::test
