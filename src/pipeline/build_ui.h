@@ -1,0 +1,40 @@
+// BuildUi: everything a build asks of the user or shows to the user.
+//
+// A build runs on its own thread and never touches a window. Each call below
+// is one request: the application carries it out on the GUI thread (modal to
+// the main window) and returns when it is done or answered; tests answer from
+// a script. Log items never wait.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rc::pipeline {
+
+// One row of the result table: stt, ma, ten, thongso, note.
+using TableRow = std::array<std::string, 5>;
+
+class BuildUi {
+ public:
+  virtual ~BuildUi() = default;
+
+  // Puts a LogMessage ("log", "status", "done" or "error") on the log queue.
+  virtual void post(const std::string& kind, const std::string& text) = 0;
+
+  // The shared prompt: an editable combo box preset to the first value. The
+  // stripped, non-empty text, or nothing when cancelled or closed.
+  virtual std::optional<std::string> ask_text(const std::string& title, const std::string& label,
+                                              const std::vector<std::string>& values) = 0;
+  virtual bool ask_yes_no(const std::string& title, const std::string& question) = 0;
+  virtual void show_info(const std::string& title, const std::string& text) = 0;
+  virtual void show_warning(const std::string& title, const std::string& text) = 0;
+  virtual void show_error(const std::string& title, const std::string& text) = 0;
+
+  // The main window's result table.
+  virtual void clear_table() = 0;
+  virtual void append_table_row(const TableRow& row) = 0;
+};
+
+}  // namespace rc::pipeline
