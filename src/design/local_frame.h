@@ -1,0 +1,46 @@
+// The local metric frame of a build: the user's EPSG system shifted so that
+// the build's anchor is the origin.
+//
+// tr takes WGS84 longitude and latitude into the frame; to_geo takes a point
+// of the frame back. Both transformations are made once per build; the
+// offsets are set once, right after the anchor is chosen, and never change.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "geo/feature.h"
+#include "geo/proj.h"
+
+namespace rc::design {
+
+class LocalFrame {
+ public:
+  // inv_proj (user system -> EPSG:4326) is made first, then proj, so that a
+  // code PROJ does not know fails on the first. code is the user's text as
+  // typed, put after "EPSG:".
+  LocalFrame(const geo::ProjContext& ctx, std::string_view code);
+
+  // Easting and northing of a WGS84 point in the user's system (no offsets).
+  geo::XY project(double lon, double lat) const { return proj_(lon, lat); }
+
+  // Fixes the origin at the anchor: dx, dy are minus its projected coordinates.
+  void set_anchor(double lon, double lat);
+
+  geo::XY tr(double lo, double la) const {
+    const geo::XY p = proj_(lo, la);
+    return {p.x + dx_, p.y + dy_};
+  }
+  geo::XY to_geo(double x, double y) const { return inv_proj_(x - dx_, y - dy_); }
+
+  double dx() const { return dx_; }
+  double dy() const { return dy_; }
+
+ private:
+  geo::Projection inv_proj_;
+  geo::Projection proj_;
+  double dx_ = 0;
+  double dy_ = 0;
+};
+
+}  // namespace rc::design

@@ -1,0 +1,98 @@
+#include "geo/proj.h"
+
+#include <proj.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace rc::geo {
+
+struct ProjContext::Impl {
+  PJ_CONTEXT* ctx = nullptr;
+  std::string last_message;
+};
+
+namespace {
+
+void capture_log(void* app_data, int level, const char* msg) {
+  if (level <= PJ_LOG_ERROR && msg) static_cast<ProjContext::Impl*>(app_data)->last_message = msg;
+}
+
+std::string error_text(ProjContext::Impl* impl, std::string_view fallback) {
+  const int err = proj_context_errno(impl->ctx);
+  std::string msg;
+  if (!impl->last_message.empty()) {
+    msg = impl->last_message;
+  } else if (err != 0) {
+    const char* s = proj_context_errno_string(impl->ctx, err);
+    msg = s ? s : "";
+  }
+  if (msg.empty()) msg = std::string(fallback);
+  impl->last_message.clear();
+  proj_context_errno(impl->ctx);
+  return msg;
+}
+
+}  // namespace
+
+ProjContext::ProjContext() : impl_(std::make_unique<Impl>()) {
+  impl_->ctx = proj_context_create();
+  if (!impl_->ctx) throw ProjError("PROJ: cannot create a context");
+  proj_log_func(impl_->ctx, impl_.get(), capture_log);
+}
+
+ProjContext::~ProjContext() { proj_context_destroy(impl_->ctx); }
+
+Projection::Projection(const ProjContext& ctx, std::string_view from, std::string_view to)
+    : ctx_(&ctx), pj_(nullptr) {
+  auto* impl = ctx.impl();
+  impl->last_message.clear();
+  PJ* raw = proj_create_crs_to_crs(impl->ctx, std::string(from).c_str(), std::string(to).c_str(), nullptr);
+  if (!raw) {
+    throw ProjError(error_text(impl, "cannot create a transformation from " + std::string(from) + " to " +
+                                         std::string(to)));
+  }
+  PJ* norm = proj_normalize_for_visualization(impl->ctx, raw);
+  proj_destroy(raw);
+  if (!norm) throw ProjError(error_text(impl, "cannot normalise the axis order"));
+  pj_ = norm;
+}
+
+Projection::~Projection() {
+  if (pj_) proj_destroy(static_cast<PJ*>(pj_));
+}
+
+Projection::Projection(Projection&& o) noexcept : ctx_(o.ctx_), pj_(std::exchange(o.pj_, nullptr)) {}
+
+XY Projection::operator()(double x, double y) const {
+  auto* impl = ctx_->impl();
+  proj_errno_reset(static_cast<PJ*>(pj_));
+  PJ_COORD in = proj_coord(x, y, 0, 0);
+  PJ_COORD out = proj_trans(static_cast<PJ*>(pj_), PJ_FWD, in);
+  const int err = proj_errno(static_cast<PJ*>(pj_));
+  if (err != 0 || !std::isfinite(out.xy.x) || !std::isfinite(out.xy.y) || out.xy.x == HUGE_VAL) {
+    std::string msg = err ? proj_context_errno_string(impl->ctx, err) : "";
+    if (msg.empty()) msg = "point outside the projection's domain";
+    throw ProjError("PROJ: cannot transform (" + std::to_string(x) + ", " + std::to_string(y) + "): " + msg);
+  }
+  return {out.xy.x, out.xy.y};
+}
+
+void Projection::transform(double* x, double* y, size_t n) const {
+  if (n == 0) return;
+  auto* impl = ctx_->impl();
+  proj_errno_reset(static_cast<PJ*>(pj_));
+  proj_trans_generic(static_cast<PJ*>(pj_), PJ_FWD, x, sizeof(double), n, y, sizeof(double), n, nullptr, 0, 0,
+                     nullptr, 0, 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) {
+      const int err = proj_errno(static_cast<PJ*>(pj_));
+      std::string msg = err ? proj_context_errno_string(impl->ctx, err) : "";
+      if (msg.empty()) msg = "point outside the projection's domain";
+      throw ProjError("PROJ: cannot transform point " + std::to_string(i + 1) + ": " + msg);
+    }
+  }
+}
+
+}  // namespace rc::geo

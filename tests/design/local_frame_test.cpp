@@ -1,0 +1,47 @@
+#include "design/local_frame.h"
+
+#include <gtest/gtest.h>
+
+namespace rc::design {
+namespace {
+
+TEST(LocalFrame, AnchorIsExactlyTheOriginAndToGeoInvertsTr) {
+  geo::ProjContext ctx;
+  LocalFrame f(ctx, "3405");
+  f.set_anchor(105.81234567, 21.02345678);
+  const geo::XY o = f.tr(105.81234567, 21.02345678);
+  EXPECT_EQ(o.x, 0.0);
+  EXPECT_EQ(o.y, 0.0);
+  const geo::XY a = f.to_geo(0, 0);
+  EXPECT_NEAR(a.x, 105.81234567, 1e-7);  // the datum shift is inverted to about a millimetre
+  EXPECT_NEAR(a.y, 21.02345678, 1e-7);  // the datum shift is inverted to about a millimetre
+
+  const struct {
+    double lon, lat;
+  } pts[] = {{105.8, 21.0}, {105.9, 21.1}, {105.70001, 20.99999}};
+  for (const auto& p : pts) {
+    const geo::XY l = f.tr(p.lon, p.lat);
+    const geo::XY g = f.to_geo(l.x, l.y);
+    EXPECT_NEAR(g.x, p.lon, 1e-7);  // the datum shift is inverted to about a millimetre
+    EXPECT_NEAR(g.y, p.lat, 1e-7);  // the datum shift is inverted to about a millimetre
+  }
+  // One degree of latitude is about 110.7 km here.
+  EXPECT_NEAR(f.tr(105.81234567, 22.02345678).y, 110700.0, 300.0);
+}
+
+TEST(LocalFrame, Code4326GivesDegreeOffsets) {
+  geo::ProjContext ctx;
+  LocalFrame f(ctx, "4326");
+  f.set_anchor(105.5, 21.25);
+  const geo::XY p = f.tr(105.75, 21.0);
+  EXPECT_NEAR(p.x, 0.25, 1e-12);
+  EXPECT_NEAR(p.y, -0.25, 1e-12);
+}
+
+TEST(LocalFrame, CodeTypedWithPrefixFails) {
+  geo::ProjContext ctx;
+  EXPECT_THROW(LocalFrame(ctx, "EPSG:3405"), geo::ProjError);
+}
+
+}  // namespace
+}  // namespace rc::design

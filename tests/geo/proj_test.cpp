@@ -1,0 +1,63 @@
+#include "geo/proj.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace rc::geo {
+namespace {
+
+TEST(Projection, LongitudeFirstWhateverTheDefinitionSays) {
+  ProjContext ctx;
+  // EPSG:4326 declares latitude first; the transformation still takes x = longitude.
+  Projection to_utm(ctx, "EPSG:4326", "EPSG:3405");
+  const XY p = to_utm(105.8, 21.0);
+  EXPECT_GT(p.x, 500000.0);   // east of the zone's central meridian (105 E)
+  EXPECT_LT(p.x, 700000.0);
+  EXPECT_GT(p.y, 2000000.0);  // about 2,323 km north of the equator
+  EXPECT_LT(p.y, 2500000.0);
+
+  Projection back(ctx, "EPSG:3405", "EPSG:4326");
+  const XY q = back(p.x, p.y);
+  EXPECT_NEAR(q.x, 105.8, 1e-7);  // the datum shift is inverted to about a millimetre
+  EXPECT_NEAR(q.y, 21.0, 1e-7);  // the datum shift is inverted to about a millimetre
+}
+
+TEST(Projection, UnknownCodeFailsWithProjsMessage) {
+  ProjContext ctx;
+  EXPECT_THROW(Projection(ctx, "EPSG:4326", "EPSG:EPSG:3405"), ProjError);
+  EXPECT_THROW(Projection(ctx, "EPSG:4326", "EPSG:999999"), ProjError);
+  try {
+    Projection p(ctx, "EPSG:4326", "EPSG:abc");
+    FAIL();
+  } catch (const ProjError& e) {
+    EXPECT_FALSE(std::string(e.what()).empty());
+  }
+}
+
+TEST(Projection, FailedPointIsAnErrorNotAnInfinity) {
+  ProjContext ctx;
+  Projection merc(ctx, "EPSG:4326", "EPSG:3857");
+  EXPECT_THROW(merc(0.0, 91.0), ProjError);  // no such latitude
+  EXPECT_THROW(merc(std::nan(""), 10.0), ProjError);
+  std::vector<double> xs{105.0, 0.0}, ys{21.0, 91.0};
+  EXPECT_THROW(merc.transform(xs.data(), ys.data(), xs.size()), ProjError);
+}
+
+TEST(Projection, BatchMatchesSinglePoints) {
+  ProjContext ctx;
+  Projection p(ctx, "EPSG:4326", "EPSG:9210");
+  std::vector<double> xs{105.1, 105.2, 105.3}, ys{20.1, 20.2, 20.3};
+  std::vector<XY> one;
+  for (size_t i = 0; i < xs.size(); ++i) one.push_back(p(xs[i], ys[i]));
+  p.transform(xs.data(), ys.data(), xs.size());
+  for (size_t i = 0; i < xs.size(); ++i) {
+    EXPECT_EQ(xs[i], one[i].x);
+    EXPECT_EQ(ys[i], one[i].y);
+  }
+}
+
+}  // namespace
+}  // namespace rc::geo
