@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rc::cad {
 
@@ -50,6 +51,14 @@ struct Attribs {
 
 // The default lineweight of a layer (DXF code 370 value -3).
 inline constexpr int kLineweightDefault = -3;
+
+// What a layer of the drawing holds (for callers and tests that inspect it).
+struct LayerInfo {
+  std::string name;      // as created
+  int color = 7;         // ACI
+  std::string linetype;  // "Continuous" or "DASHED"
+  int lineweight = kLineweightDefault;
+};
 
 class DocumentImpl;
 
@@ -104,12 +113,20 @@ class Document {
   void ensure_layer(std::string_view name, int color, std::string_view linetype = "Continuous",
                     int lineweight = kLineweightDefault);
 
+  // The layer of that name (any case) created through add_layer or
+  // ensure_layer; a layer that only entities name is not one of them yet.
+  std::optional<LayerInfo> layer(std::string_view name) const;
+  // The created layers in creation order, "0" first.
+  std::vector<std::string> layer_names() const;
+
   bool has_block(std::string_view name) const;
   // A new block definition with base point (0, 0, 0). Throws DxfError for a
   // forbidden name or one that exists (any case).
   EntitySpace& new_block(std::string_view name);
   // The block of that name, or nullptr.
   EntitySpace* find_block(std::string_view name);
+  // The block definitions in creation order (model and paper space left out).
+  std::vector<std::string> block_names() const;
 
   // The whole drawing as DXF text.
   std::string to_dxf() const;
