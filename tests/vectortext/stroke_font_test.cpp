@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/files.h"
@@ -273,6 +274,22 @@ TEST(FontStep, TemporaryFileIsGoneAfterSuccessAndAfterFailure) {
   } catch (const FontError& e) {
     EXPECT_NE(std::string(e.what()).find("Không nạp được ký tự 'B'"), std::string::npos) << e.what();
   }
+  EXPECT_TRUE(files_in(dir.path()).empty());
+}
+
+TEST(FontStep, BuildsRunningAtOnceGetTheSameFont) {
+  // Each build makes its font on its own thread, with its own FreeType
+  // library and temporary file.
+  test::ScratchDir dir;
+  std::vector<StrokeFont> fonts(6);
+  std::vector<std::thread> threads;
+  for (auto& f : fonts) {
+    threads.emplace_back([&f, &dir] {
+      for (int i = 0; i < 5; ++i) f = build_stroke_font(assets::montserrat_thin_ttf(), dir.path());
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& f : fonts) EXPECT_EQ(f.glyphs(), embedded().glyphs());
   EXPECT_TRUE(files_in(dir.path()).empty());
 }
 

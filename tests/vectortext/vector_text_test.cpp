@@ -179,6 +179,9 @@ TEST_F(PathLabelTest, InsertHeight) {
   EXPECT_EQ(layout_text_on_path(font, geos, "A", raised, {0, 0}, 5.0, 1.0, 0.5).z, 5.0);
   EXPECT_EQ(layout_text_on_path(font, geos, "A", raised, {0, 0}, kAutoHeight, 1.0, 0.5).z, 12.5);
   EXPECT_EQ(layout_text_on_path(font, geos, "A", flat, {0, 0}, kAutoHeight, 1.0, 0.5).z, 0.0);
+  // A first vertex without a real height (NaN) counts as no height.
+  const geo::Geom gap = line3({{0, 0, std::nan("")}, {5, 0, 30}});
+  EXPECT_EQ(layout_text_on_path(font, geos, "A", gap, {0, 0}, kAutoHeight, 1.0, 0.5).z, 0.0);
   // The heights play no part in the plan position.
   expect_polylines(layout_text_on_path(font, geos, "A", raised, {0, 0}, kAutoHeight, 1.0, 0.5).strokes,
                    layout_text_on_path(font, geos, "A", flat, {0, 0}, kAutoHeight, 1.0, 0.5).strokes);
