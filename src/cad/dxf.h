@@ -13,6 +13,14 @@
 //
 // Colours are AutoCAD Color Index numbers (1 to 255); an entity without a
 // colour of its own shows its layer's colour (BYLAYER).
+//
+// Input that would make a file CAD programs reject is refused with DxfError
+// when it is added, and the document stays as it was: an empty or ill-formed
+// UTF-8 name, a layer colour outside 1..255 (entities: 0..256, 0 = BYBLOCK,
+// 256 = BYLAYER), a lineweight DXF does not know, a linetype other than
+// Continuous or DASHED, a coordinate, radius or angle that is NaN or
+// infinite, a radius not above 0, a polyline without vertices, an insert of
+// a missing block, and an insert that would make a block hold itself.
 #pragma once
 
 #include <filesystem>

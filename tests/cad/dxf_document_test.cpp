@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "cad/dxf.h"
+#include "cad/dxf_readers.h"
 #include "cad/dxf_structure.h"
+#include "support/test_support.h"
 
 namespace rc::cad {
 namespace {
@@ -23,11 +26,38 @@ Attribs on(std::string layer, std::optional<int> color = std::nullopt) {
   return a;
 }
 
-// The drawing's text, read back by our structure check (which must find
-// nothing wrong).
+// True when a block draws something, itself or through the blocks it inserts.
+bool draws_something(const DxfStructure& st, const std::string& block, int depth = 0) {
+  for (const auto* e : st.entities_of(block)) {
+    if (e->type != "INSERT" || (depth < 32 && draws_something(st, e->get(2), depth + 1))) return true;
+  }
+  return false;
+}
+
+// The drawing, saved and read back three ways: our structure check, ezdxf's
+// audit (zero errors, zero fixes) and GDAL (one feature per model space
+// entity; GDAL drops inserts of blocks that draw nothing).
 DxfStructure read_back(const Document& doc) {
-  DxfStructure st(doc.to_dxf());
+  rc::test::ScratchDir dir;
+  const auto path = dir / "doc.dxf";
+  doc.save(path);
+  DxfStructure st(base::read_file(path));
   for (const auto& p : st.problems()) ADD_FAILURE() << p;
+
+  const rc::test::Json sum = rc::test::ezdxf_summary(path);
+  if (sum.has("errors")) {
+    EXPECT_EQ(sum["errors"].size(), 0u) << rc::test::audit_text(sum);
+    EXPECT_EQ(sum["fixes"].size(), 0u) << rc::test::audit_text(sum);
+    EXPECT_EQ(sum["modelspace"].size(), st.entities_of().size());
+  } else {
+    ADD_FAILURE() << "ezdxf could not read the drawing";
+  }
+
+  long features = 0;
+  for (const auto* e : st.entities_of()) {
+    if (e->type != "INSERT" || draws_something(st, e->get(2))) ++features;
+  }
+  EXPECT_EQ(rc::test::ogr_feature_count(path), features);
   return st;
 }
 
