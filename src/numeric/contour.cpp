@@ -1,0 +1,293 @@
+#include "numeric/contour.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "numeric/numeric_error.h"
+
+namespace rc::numeric {
+
+namespace {
+
+// Node states.
+constexpr std::uint8_t kBelow = 0;
+constexpr std::uint8_t kAbove = 1;
+constexpr std::uint8_t kMissing = 2;
+
+// Cell edges, by the corners of the cell counterclockwise from the lower
+// left: corner 0 (r, c), 1 (r, c+1), 2 (r+1, c+1), 3 (r+1, c). Edge i runs
+// from corner i to corner i+1; edge 4 is the diagonal of a triangle cell.
+constexpr std::uint8_t kDiagonal = 4;
+
+// One segment of a cell: the line enters across one edge and leaves across
+// another, with the higher corners on its left.
+struct Seg {
+  std::uint8_t entry;
+  std::uint8_t exit;
+};
+
+struct CellCase {
+  std::uint8_t count;
+  Seg seg[2];
+};
+
+// Quad cells by their above-bits (bit k: corner k above). Going round the
+// cell counterclockwise, a line enters where the corners go from above to
+// below and leaves where they go from below to above. The two saddles are
+// listed with their centre below (each higher corner cut off on its own).
+constexpr CellCase kQuad[16] = {
+    {0, {}},                      // 0
+    {1, {{0, 3}}},                // 1
+    {1, {{1, 0}}},                // 2
+    {1, {{1, 3}}},                // 3
+    {1, {{2, 1}}},                // 4
+    {2, {{0, 3}, {2, 1}}},        // 5, centre below
+    {1, {{2, 0}}},                // 6
+    {1, {{2, 3}}},                // 7
+    {1, {{3, 2}}},                // 8
+    {1, {{0, 2}}},                // 9
+    {2, {{1, 0}, {3, 2}}},        // 10, centre below
+    {1, {{1, 2}}},                // 11
+    {1, {{3, 1}}},                // 12
+    {1, {{0, 1}}},                // 13
+    {1, {{3, 0}}},                // 14
+    {0, {}},                      // 15
+};
+// The saddles with their centre above (each lower corner cut off).
+constexpr CellCase kSaddle5Above = {2, {{0, 1}, {2, 3}}};
+constexpr CellCase kSaddle10Above = {2, {{1, 2}, {3, 0}}};
+
+class Tracer {
+ public:
+  Tracer(const Grid& X, const Grid& Y, const Grid& Z, double level, const ContourOptions& options)
+      : X_(X.data()),
+        Y_(Y.data()),
+        Z_(Z.data()),
+        level_(level),
+        corner_mask_(options.corner_mask),
+        nr_(Z.rows()),
+        nc_(Z.cols()) {}
+
+  std::vector<Polyline> run() {
+    std::vector<Polyline> lines;
+    if (nr_ < 2 || nc_ < 2) return lines;
+    const std::size_t n = nr_ * nc_;
+    state_.resize(n);
+    bool any_above = false, any_below = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double z = Z_[i];
+      const std::uint8_t s = z > level_ ? kAbove : (z <= level_ ? kBelow : kMissing);
+      state_[i] = s;
+      any_above |= s == kAbove;
+      any_below |= s == kBelow;
+    }
+    if (!any_above || !any_below) return lines;  // the level is outside the range
+    visited_.assign((nr_ - 1) * (nc_ - 1), 0);
+
+    for (std::size_t r = 0; r + 1 < nr_; ++r) {
+      const std::uint8_t* lo = state_.data() + r * nc_;
+      const std::uint8_t* hi = lo + nc_;
+      for (std::size_t c = 0; c + 1 < nc_; ++c) {
+        const std::uint8_t a = lo[c], b = lo[c + 1], d = hi[c + 1], e = hi[c];
+        if ((a | b | d | e) == (a & b & d & e)) continue;  // all alike: nothing here
+        const CellCase cell = segments(r, c);
+        for (int s = 0; s < cell.count; ++s) {
+          if (visited_[r * (nc_ - 1) + c] & (1u << s)) continue;
+          trace(r, c, s, lines);
+        }
+      }
+    }
+    return lines;
+  }
+
+ private:
+  std::size_t node(std::size_t r, std::size_t c, int corner) const {
+    switch (corner & 3) {
+      case 0: return r * nc_ + c;
+      case 1: return r * nc_ + c + 1;
+      case 2: return (r + 1) * nc_ + c + 1;
+      default: return (r + 1) * nc_ + c;
+    }
+  }
+
+  // The missing corner of a cell with exactly one, or -1 when it has none;
+  // -2 when the cell is a hole.
+  int missing_corner(std::size_t r, std::size_t c) const {
+    int missing = -1;
+    for (int k = 0; k < 4; ++k) {
+      if (state_[node(r, c, k)] == kMissing) {
+        if (missing != -1 || !corner_mask_) return -2;
+        missing = k;
+      }
+    }
+    return missing;
+  }
+
+  CellCase segments(std::size_t r, std::size_t c) const {
+    const int missing = missing_corner(r, c);
+    if (missing == -2) return {0, {}};
+    if (missing == -1) {
+      unsigned cfg = 0;
+      for (int k = 0; k < 4; ++k) cfg |= static_cast<unsigned>(state_[node(r, c, k)]) << k;
+      if (cfg == 5 || cfg == 10) {
+        double mid = 0;
+        for (int k = 0; k < 4; ++k) mid += Z_[node(r, c, k)];
+        if (0.25 * mid > level_) return cfg == 5 ? kSaddle5Above : kSaddle10Above;
+      }
+      return kQuad[cfg];
+    }
+    // Triangle of the three other corners, counterclockwise from the corner
+    // after the missing one: two cell edges, then the diagonal back.
+    const int k1 = (missing + 1) & 3, k2 = (missing + 2) & 3, k3 = (missing + 3) & 3;
+    const std::uint8_t s1 = state_[node(r, c, k1)], s2 = state_[node(r, c, k2)], s3 = state_[node(r, c, k3)];
+    const struct {
+      std::uint8_t edge, from, to;
+    } edges[3] = {{static_cast<std::uint8_t>(k1), s1, s2}, {static_cast<std::uint8_t>(k2), s2, s3}, {kDiagonal, s3, s1}};
+    Seg seg{255, 255};
+    for (const auto& e : edges) {
+      if (e.from == kAbove && e.to == kBelow) seg.entry = e.edge;
+      if (e.from == kBelow && e.to == kAbove) seg.exit = e.edge;
+    }
+    if (seg.entry == 255 || seg.exit == 255) return {0, {}};
+    return {1, {seg}};
+  }
+
+  // The cell across an edge and the edge's number there; false at the grid's
+  // edge and for a diagonal.
+  bool across(std::size_t r, std::size_t c, std::uint8_t edge, std::size_t& nr, std::size_t& nc,
+              std::uint8_t& nedge) const {
+    switch (edge) {
+      case 0:
+        if (r == 0) return false;
+        nr = r - 1, nc = c, nedge = 2;
+        return true;
+      case 1:
+        if (c + 2 >= nc_) return false;
+        nr = r, nc = c + 1, nedge = 3;
+        return true;
+      case 2:
+        if (r + 2 >= nr_) return false;
+        nr = r + 1, nc = c, nedge = 0;
+        return true;
+      case 3:
+        if (c == 0) return false;
+        nr = r, nc = c - 1, nedge = 1;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Where the level crosses an edge. The two nodes are always taken in the
+  // same order, so both cells that share an edge compute the same point.
+  geo::XY crossing(std::size_t r, std::size_t c, std::uint8_t edge) const {
+    std::size_t p, q;
+    if (edge == kDiagonal) {
+      const int missing = missing_corner(r, c);
+      p = node(r, c, missing + 1);
+      q = node(r, c, missing + 3);
+    } else {
+      p = node(r, c, edge);
+      q = node(r, c, edge + 1);
+    }
+    if (p > q) std::swap(p, q);
+    const double t = (level_ - Z_[p]) / (Z_[q] - Z_[p]);
+    return {X_[p] + t * (X_[q] - X_[p]), Y_[p] + t * (Y_[q] - Y_[p])};
+  }
+
+  // The segment of the cell across `edge` that continues a line leaving
+  // through it (want_exit false) or that a line arrives from (want_exit true).
+  bool step(std::size_t r, std::size_t c, std::uint8_t edge, bool want_exit, std::size_t& nr, std::size_t& nc,
+            int& slot) const {
+    std::uint8_t nedge;
+    if (!across(r, c, edge, nr, nc, nedge)) return false;
+    const CellCase cell = segments(nr, nc);
+    for (int s = 0; s < cell.count; ++s) {
+      if ((want_exit ? cell.seg[s].exit : cell.seg[s].entry) == nedge) {
+        slot = s;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static void push(Polyline& line, geo::XY p) {
+    if (line.empty() || !(line.back() == p)) line.push_back(p);
+  }
+
+  void trace(std::size_t r, std::size_t c, int slot, std::vector<Polyline>& lines) {
+    // Walk back to where the line starts: an entry on an edge of the grid or
+    // of a hole, or, for a loop, this very segment.
+    std::size_t sr = r, sc = c;
+    int ss = slot;
+    bool closed = false;
+    const std::size_t limit = visited_.size() * 2 + 2;
+    for (std::size_t guard = 0; guard < limit; ++guard) {
+      std::size_t pr, pc;
+      int ps;
+      if (!step(sr, sc, segments(sr, sc).seg[ss].entry, true, pr, pc, ps)) break;
+      if (pr == r && pc == c && ps == slot) {
+        closed = true;
+        sr = r, sc = c, ss = slot;
+        break;
+      }
+      sr = pr, sc = pc, ss = ps;
+    }
+
+    Polyline line;
+    push(line, crossing(sr, sc, segments(sr, sc).seg[ss].entry));
+    for (std::size_t guard = 0; guard < limit; ++guard) {
+      visited_[sr * (nc_ - 1) + sc] |= static_cast<std::uint8_t>(1u << ss);
+      const std::uint8_t exit = segments(sr, sc).seg[ss].exit;
+      push(line, crossing(sr, sc, exit));
+      std::size_t nr, nc;
+      int ns;
+      if (!step(sr, sc, exit, false, nr, nc, ns)) break;
+      if (visited_[nr * (nc_ - 1) + nc] & (1u << ns)) break;  // back at the start of a loop
+      sr = nr, sc = nc, ss = ns;
+    }
+    if (closed && !(line.back() == line.front())) line.push_back(line.front());
+    if (line.size() >= 2) lines.push_back(std::move(line));
+  }
+
+  const double* X_;
+  const double* Y_;
+  const double* Z_;
+  double level_;
+  bool corner_mask_;
+  std::size_t nr_, nc_;
+  std::vector<std::uint8_t> state_;
+  std::vector<std::uint8_t> visited_;
+};
+
+void check_shapes(const Grid& X, const Grid& Y, const Grid& Z) {
+  if (X.rows() != Z.rows() || X.cols() != Z.cols() || Y.rows() != Z.rows() || Y.cols() != Z.cols()) {
+    throw NumericError("Các lưới tọa độ X, Y và cao độ Z phải cùng kích thước.");
+  }
+}
+
+}  // namespace
+
+std::vector<Polyline> trace_level(const Grid& X, const Grid& Y, const Grid& Z, double level,
+                                  const ContourOptions& options) {
+  check_shapes(X, Y, Z);
+  return Tracer(X, Y, Z, level, options).run();
+}
+
+ContourSet trace_contours(const Grid& X, const Grid& Y, const Grid& Z, std::span<const double> levels,
+                          const ContourOptions& options) {
+  check_shapes(X, Y, Z);
+  ContourSet cs;
+  cs.levels.assign(levels.begin(), levels.end());
+  cs.allsegs.reserve(levels.size());
+  for (double level : levels) cs.allsegs.push_back(Tracer(X, Y, Z, level, options).run());
+  return cs;
+}
+
+const ContourSet& ContourAxes::contour(const Grid& X, const Grid& Y, const Grid& Z, std::span<const double> levels,
+                                       const ContourOptions& options) {
+  sets_.push_back(trace_contours(X, Y, Z, levels, options));
+  return sets_.back();
+}
+
+}  // namespace rc::numeric

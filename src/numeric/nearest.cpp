@@ -1,0 +1,122 @@
+#include "numeric/nearest.h"
+
+#include <nanoflann.hpp>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "numeric/numeric_error.h"
+
+namespace rc::numeric {
+
+namespace {
+
+struct Cloud {
+  std::vector<geo::XY> pts;
+  std::size_t kdtree_get_point_count() const { return pts.size(); }
+  double kdtree_get_pt(std::size_t i, std::size_t dim) const { return dim == 0 ? pts[i].x : pts[i].y; }
+  template <class BBox>
+  bool kdtree_get_bbox(BBox&) const {
+    return false;
+  }
+};
+
+using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Cloud>, Cloud, 2, std::uint32_t>;
+
+// Keeps the single best sample; among equal squared distances the lowest
+// index (the cloud keeps input order, so the first sample in input order).
+// worstDist() sits one ulp above the best distance so that the tree still
+// offers points at exactly that distance.
+class FirstNearest {
+ public:
+  using DistanceType = double;
+  using IndexType = std::uint32_t;
+  using CountType = std::size_t;
+
+  bool full() const { return found_; }
+  CountType size() const { return found_ ? 1 : 0; }
+  bool addPoint(double dist, std::uint32_t index) {
+    if (!found_ || dist < best_ || (dist == best_ && index < index_)) {
+      best_ = dist;
+      index_ = index;
+      found_ = true;
+    }
+    return true;
+  }
+  double worstDist() const {
+    return found_ ? std::nextafter(best_, std::numeric_limits<double>::infinity())
+                  : std::numeric_limits<double>::infinity();
+  }
+  bool found() const { return found_; }
+  std::uint32_t index() const { return index_; }
+
+ private:
+  bool found_ = false;
+  double best_ = 0;
+  std::uint32_t index_ = 0;
+};
+
+}  // namespace
+
+struct NearestLookup::Impl {
+  Cloud cloud;
+  std::vector<double> z;
+  std::vector<std::size_t> src;
+  std::unique_ptr<Tree> tree;
+};
+
+NearestLookup::NearestLookup(std::span<const geo::XY> xy, std::span<const double> z) : impl_(std::make_unique<Impl>()) {
+  if (xy.size() != z.size()) {
+    throw NumericError("Số điểm mẫu (" + std::to_string(xy.size()) + ") khác số cao độ (" +
+                       std::to_string(z.size()) + ").");
+  }
+  if (xy.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    throw NumericError("Quá nhiều điểm mẫu (" + std::to_string(xy.size()) + ").");
+  }
+  for (std::size_t i = 0; i < xy.size(); ++i) {
+    if (!std::isfinite(xy[i].x) || !std::isfinite(xy[i].y) || !std::isfinite(z[i])) continue;
+    impl_->cloud.pts.push_back(xy[i]);
+    impl_->z.push_back(z[i]);
+    impl_->src.push_back(i);
+  }
+  if (!impl_->cloud.pts.empty()) {
+    impl_->tree = std::make_unique<Tree>(2, impl_->cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    impl_->tree->buildIndex();
+  }
+}
+
+NearestLookup::~NearestLookup() = default;
+NearestLookup::NearestLookup(NearestLookup&&) noexcept = default;
+NearestLookup& NearestLookup::operator=(NearestLookup&&) noexcept = default;
+
+std::size_t NearestLookup::size() const { return impl_ ? impl_->cloud.pts.size() : 0; }
+
+namespace {
+
+// Index into the kept samples of the one nearest to p, or -1.
+long find_nearest(const Tree* tree, geo::XY p) {
+  if (!tree || !std::isfinite(p.x) || !std::isfinite(p.y)) return -1;
+  FirstNearest result;
+  const double q[2] = {p.x, p.y};
+  tree->findNeighbors(result, q, nanoflann::SearchParams());
+  return result.found() ? static_cast<long>(result.index()) : -1;
+}
+
+}  // namespace
+
+std::optional<std::size_t> NearestLookup::nearest_index(geo::XY p) const {
+  if (!impl_) return std::nullopt;
+  const long k = find_nearest(impl_->tree.get(), p);
+  if (k < 0) return std::nullopt;
+  return impl_->src[static_cast<std::size_t>(k)];
+}
+
+double NearestLookup::height_at(geo::XY p) const {
+  if (!impl_) return std::numeric_limits<double>::quiet_NaN();
+  const long k = find_nearest(impl_->tree.get(), p);
+  return k < 0 ? std::numeric_limits<double>::quiet_NaN() : impl_->z[static_cast<std::size_t>(k)];
+}
+
+}  // namespace rc::numeric

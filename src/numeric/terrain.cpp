@@ -1,0 +1,114 @@
+#include "numeric/terrain.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "base/numtext.h"
+#include "numeric/numeric_error.h"
+
+namespace rc::numeric {
+
+std::vector<double> grid_axis(double lo, double hi, double spacing) {
+  if (!(spacing > 0) || !std::isfinite(spacing)) {
+    throw NumericError("Bước lưới phải là số dương (nhận được " + base::format_real(spacing) + ").");
+  }
+  if (!std::isfinite(lo) || !std::isfinite(hi)) {
+    throw NumericError("Khung bao của lưới không hợp lệ (tọa độ không phải số hữu hạn).");
+  }
+  const double stop = hi + spacing;
+  // Count first, so that an absurd grid fails before memory is taken.
+  const double estimate = std::floor((stop - lo) / spacing) + 2;
+  if (estimate > static_cast<double>(kMaxGridNodes)) {
+    throw NumericError("Lưới quá lớn: khoảng " + base::format_real(estimate) + " nút trên một trục với bước " +
+                       base::format_real(spacing) + ".");
+  }
+  std::vector<double> axis;
+  for (std::size_t k = 0;; ++k) {
+    const double v = lo + static_cast<double>(k) * spacing;
+    if (!(v < stop)) break;
+    axis.push_back(v);
+  }
+  return axis;
+}
+
+std::vector<double> TerrainGrid::xs() const {
+  if (XI.empty()) return {};
+  return std::vector<double>(XI.row(0), XI.row(0) + XI.cols());
+}
+
+std::vector<double> TerrainGrid::ys() const {
+  std::vector<double> out;
+  out.reserve(YI.rows());
+  for (std::size_t r = 0; r < YI.rows(); ++r) out.push_back(YI(r, 0));
+  return out;
+}
+
+TerrainGrid grid_layout(const geo::Envelope& box, double spacing) {
+  const std::vector<double> xs = grid_axis(box.minx, box.maxx, spacing);
+  const std::vector<double> ys = grid_axis(box.miny, box.maxy, spacing);
+  if (!xs.empty() && ys.size() > kMaxGridNodes / xs.size()) {
+    throw NumericError("Lưới quá lớn: " + std::to_string(ys.size()) + " x " + std::to_string(xs.size()) +
+                       " nút với bước " + base::format_real(spacing) + ".");
+  }
+  TerrainGrid g;
+  g.XI = Grid(ys.size(), xs.size());
+  g.YI = Grid(ys.size(), xs.size());
+  g.ZI = Grid(ys.size(), xs.size(), std::numeric_limits<double>::quiet_NaN());
+  for (std::size_t r = 0; r < ys.size(); ++r) {
+    double* xr = g.XI.row(r);
+    double* yr = g.YI.row(r);
+    for (std::size_t c = 0; c < xs.size(); ++c) {
+      xr[c] = xs[c];
+      yr[c] = ys[r];
+    }
+  }
+  return g;
+}
+
+void interpolate_linear(TerrainGrid& g, const LinearInterpolator& lin) {
+  if (g.ZI.rows() != g.XI.rows() || g.ZI.cols() != g.XI.cols()) g.ZI = Grid(g.XI.rows(), g.XI.cols());
+  lin.on_grid(g.xs(), g.ys(), g.ZI);
+}
+
+std::size_t fill_nearest(TerrainGrid& g, const NearestLookup& nearest) {
+  std::size_t filled = 0;
+  for (std::size_t r = 0; r < g.rows(); ++r) {
+    for (std::size_t c = 0; c < g.cols(); ++c) {
+      double& z = g.ZI(r, c);
+      if (!std::isnan(z)) continue;
+      z = nearest.height_at({g.XI(r, c), g.YI(r, c)});
+      ++filled;
+    }
+  }
+  return filled;
+}
+
+SampleHeights::SampleHeights(std::span<const geo::XY> xy, std::span<const double> z)
+    : linear_(xy, z), nearest_(xy, z) {}
+
+double SampleHeights::height_at(geo::XY p) const {
+  const double v = linear_.at(p);
+  return std::isnan(v) ? nearest_.height_at(p) : v;
+}
+
+std::vector<double> SampleHeights::heights_at(std::span<const geo::XY> ps) const {
+  std::vector<double> out;
+  out.reserve(ps.size());
+  for (const geo::XY& p : ps) out.push_back(height_at(p));
+  return out;
+}
+
+TerrainGrid SampleHeights::linear_grid(const geo::Envelope& box, double spacing) const {
+  TerrainGrid g = grid_layout(box, spacing);
+  interpolate_linear(g, linear_);
+  return g;
+}
+
+TerrainGrid SampleHeights::filled_grid(const geo::Envelope& box, double spacing) const {
+  TerrainGrid g = linear_grid(box, spacing);
+  fill_nearest(g, nearest_);
+  return g;
+}
+
+}  // namespace rc::numeric

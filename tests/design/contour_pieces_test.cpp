@@ -1,0 +1,127 @@
+#include "design/contour_pieces.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "geo/geos.h"
+#include "numeric/terrain.h"
+
+namespace rc::design {
+namespace {
+
+using geo::XY;
+
+class ContourPieces : public ::testing::Test {
+ protected:
+  // The 2 m grid over [0, 100]^2 with heights given by f.
+  template <class F>
+  static numeric::TerrainGrid grid(F f) {
+    numeric::TerrainGrid g = numeric::grid_layout({0, 0, 100, 100}, 2.0);
+    for (size_t i = 0; i < g.ZI.size(); ++i) g.ZI.values()[i] = f(g.XI.values()[i], g.YI.values()[i]);
+    return g;
+  }
+  // Ground rising 1 m per metre of x: the contour of level z is the line x = z.
+  static numeric::TerrainGrid slope() {
+    return grid([](double x, double) { return x; });
+  }
+  geo::Geom poly(std::vector<XY> ring) { return geos_.polygon_closed(ring); }
+  geo::Geom box(double x0, double y0, double x1, double y1) { return poly({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); }
+
+  static std::vector<double> lengths(const std::vector<geo::Geom>& pieces) {
+    std::vector<double> out;
+    for (const geo::Geom& p : pieces) {
+      EXPECT_EQ(p.type_id(), GEOS_LINESTRING);
+      out.push_back(p.length());
+    }
+    return out;
+  }
+
+  geo::Geos geos_;
+  numeric::ContourAxes ax_;
+};
+
+TEST_F(ContourPieces, PiecesInsideThePolygonOrItsHalfMetreShrinkage) {
+  const auto g = slope();
+  struct Case {
+    const char* what;
+    std::vector<XY> ring;
+    double z;
+    const char* mode;
+    std::vector<double> want;
+  };
+  const std::vector<XY> square{{10, 10}, {90, 10}, {90, 90}, {10, 90}};
+  // A "C" open to the right: the line x = 50.5 crosses its two arms.
+  const std::vector<XY> c_shape{{10, 10}, {90, 10}, {90, 30}, {30, 30}, {30, 70}, {90, 70}, {90, 90}, {10, 90}};
+  // The same with an upper arm only 8 m deep.
+  const std::vector<XY> c_thin{{10, 10}, {90, 10}, {90, 30}, {30, 30}, {30, 82}, {90, 82}, {90, 90}, {10, 90}};
+  const Case cases[] = {
+      {"square", square, 50.5, "snap", {80}},
+      {"square, offset", square, 50.5, "offset", {79}},
+      {"misspelt mode acts as snap", square, 50.5, "ofset", {80}},
+      {"level above the grid", square, 150, "snap", {}},
+      {"level below the grid", square, -5, "snap", {}},
+      {"two arms, one piece each", c_shape, 50.5, "snap", {20, 20}},
+      {"two arms, offset", c_shape, 50.5, "offset", {19, 19}},
+      {"an arm of 8 m is dropped", c_thin, 50.5, "snap", {20}},
+      {"exactly 10 m is dropped", {{0, 20}, {100, 20}, {100, 30}, {0, 30}}, 50.5, "snap", {}},
+      {"10.5 m is kept", {{0, 20}, {100, 20}, {100, 30.5}, {0, 30.5}}, 50.5, "snap", {10.5}},
+      // A strip 0.8 m wide: whole in "snap", nothing left after shrinking.
+      {"narrow strip", {{50.1, 5}, {50.9, 5}, {50.9, 95}, {50.1, 95}}, 50.5, "snap", {90}},
+      {"narrow strip, offset", {{50.1, 5}, {50.9, 5}, {50.9, 95}, {50.1, 95}}, 50.5, "offset", {}},
+      // Touching the line at one vertex only: a point, no piece.
+      {"touching at a point", {{50.5, 50}, {80, 40}, {80, 60}}, 50.5, "snap", {}},
+      // A stretch of 20 m plus a touching vertex: a mixed collection, nothing.
+      {"lines and a point", {{40, 10}, {90, 10}, {90, 85}, {50.5, 80}, {80, 70}, {80, 30}, {40, 30}}, 50.5, "snap", {}},
+  };
+  for (const Case& c : cases) {
+    const auto pieces = get_all_contour_segments(g, c.z, ax_, poly(c.ring), c.mode);
+    const auto got = lengths(pieces);
+    ASSERT_EQ(got.size(), c.want.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-9) << c.what;
+    for (const geo::Geom& p : pieces)
+      for (const XY& q : p.coords()) EXPECT_NEAR(q.x, 50.5, 1e-9) << c.what;
+  }
+  EXPECT_EQ(ax_.size(), std::size(cases));
+}
+
+TEST_F(ContourPieces, OffsetPiecesStayHalfAMetreInside) {
+  const auto g = slope();
+  const geo::Geom p = box(10, 10, 90, 90);
+  const auto pieces = get_all_contour_segments(g, 50.5, ax_, p, "offset");
+  ASSERT_EQ(pieces.size(), 1u);
+  for (const XY& q : pieces[0].coords()) EXPECT_TRUE(q.y >= 10.5 - 1e-9 && q.y <= 89.5 + 1e-9) << q.y;
+}
+
+TEST_F(ContourPieces, ClosedLoopInsideStaysClosed) {
+  // A cone: the level 80 is a circle of radius 20 round (50, 50).
+  const auto g = grid([](double x, double y) { return 100 - std::hypot(x - 50, y - 50); });
+  const auto pieces = get_all_contour_segments(g, 80, ax_, box(5, 5, 95, 95));
+  ASSERT_EQ(pieces.size(), 1u);
+  const auto pts = pieces[0].coords();
+  EXPECT_EQ(pts.front(), pts.back());
+  EXPECT_NEAR(pieces[0].length(), 2 * M_PI * 20, 0.5);
+
+  // Cut by a polygon that holds the part left of x = 40 (the loop starts near
+  // its bottom, outside it): one open arc, where cos(angle) <= -0.5.
+  const auto arc = get_all_contour_segments(g, 80, ax_, box(5, 5, 40, 95));
+  ASSERT_EQ(arc.size(), 1u);
+  const auto arc_pts = arc[0].coords();
+  EXPECT_NE(arc_pts.front(), arc_pts.back());
+  EXPECT_NEAR(arc[0].length(), 20 * 2 * std::acos(0.5), 0.5);
+}
+
+TEST_F(ContourPieces, EveryCallLeavesOneContourSetOnTheAxes) {
+  const auto g = slope();
+  const geo::Geom p = box(10, 10, 90, 90);
+  for (double z : {20.5, 150.0, 60.5}) get_all_contour_segments(g, z, ax_, p, "offset");
+  ASSERT_EQ(ax_.size(), 3u);
+  EXPECT_EQ(ax_[0].levels, std::vector<double>{20.5});
+  EXPECT_EQ(ax_[1].allsegs[0].size(), 0u);
+  ASSERT_EQ(ax_[2].allsegs[0].size(), 1u);
+  EXPECT_EQ(ax_[2].allsegs[0][0].front(), (XY{60.5, 100}));  // the whole traced line, uncut
+}
+
+}  // namespace
+}  // namespace rc::design

@@ -1,0 +1,265 @@
+#include "numeric/contour.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/numtext.h"
+#include "numeric/numeric_error.h"
+#include "oracle_io.h"
+#include "support/test_support.h"
+
+namespace rc::numeric {
+namespace {
+
+using geo::XY;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// X, Y and Z of a grid with node (r, c) at (x0 + c*dx, y0 + r*dy).
+struct TestGrid {
+  Grid X, Y, Z;
+  TestGrid(size_t rows, size_t cols, double x0, double y0, double dx, double dy)
+      : X(rows, cols), Y(rows, cols), Z(rows, cols) {
+    for (size_t r = 0; r < rows; ++r)
+      for (size_t c = 0; c < cols; ++c) {
+        X(r, c) = x0 + dx * static_cast<double>(c);
+        Y(r, c) = y0 + dy * static_cast<double>(r);
+      }
+  }
+  // Z from rows listed bottom (r = 0) first.
+  TestGrid(std::vector<std::vector<double>> z) : TestGrid(z.size(), z[0].size(), 0, 0, 1, 1) {
+    for (size_t r = 0; r < z.size(); ++r)
+      for (size_t c = 0; c < z[r].size(); ++c) Z(r, c) = z[r][c];
+  }
+  template <class F>
+  void fill(F f) {
+    for (size_t i = 0; i < Z.size(); ++i) Z.values()[i] = f(X.values()[i], Y.values()[i]);
+  }
+  std::vector<Polyline> trace(double level, ContourOptions o = {}) const { return trace_level(X, Y, Z, level, o); }
+};
+
+double signed_area(const Polyline& l) {
+  double a = 0;
+  for (size_t i = 0; i + 1 < l.size(); ++i) a += l[i].x * l[i + 1].y - l[i + 1].x * l[i].y;
+  return a / 2;
+}
+
+TEST(TraceLevel, SmallGridsGiveTheExpectedLines) {
+  const std::vector<std::vector<double>> rising_x{{0, 1, 2, 3}, {0, 1, 2, 3}, {0, 1, 2, 3}};
+  struct Case {
+    const char* what;
+    std::vector<std::vector<double>> z;
+    double level;
+    std::vector<Polyline> want;
+  };
+  const Case cases[] = {
+      // Higher ground on the left of the direction of travel.
+      {"rising in x", rising_x, 1.5, {{{1.5, 2}, {1.5, 1}, {1.5, 0}}}},
+      {"rising in y", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, 1.5, {{{0, 1.5}, {1, 1.5}, {2, 1.5}}}},
+      // A node at the level is not above it: the line runs through the nodes.
+      {"level on nodes", rising_x, 1.0, {{{1, 2}, {1, 1}, {1, 0}}}},
+      {"level at the minimum", rising_x, 0.0, {{{0, 2}, {0, 1}, {0, 0}}}},
+      {"level at the maximum", rising_x, 3.0, {}},
+      {"level above", rising_x, 7.0, {}},
+      {"level below", rising_x, -0.5, {}},
+      {"level NaN", rising_x, kNaN, {}},
+      // A loop shrunk onto one node has a single distinct point: left out.
+      {"pit at the level", {{0, 0, 0}, {0, -1, 0}, {0, 0, 0}}, -1.0, {}},
+      // Peak: a closed loop through the four edge midpoints, counterclockwise.
+      {"peak", {{0, 0, 0}, {0, 2, 0}, {0, 0, 0}}, 1.0, {{{0.5, 1}, {1, 0.5}, {1.5, 1}, {1, 1.5}, {0.5, 1}}}},
+      // Missing node: the triangles of the cells around it are contoured.
+      {"one missing node", {{0, 1, 2, 3}, {0, 1, kNaN, 3}, {0, 1, 2, 3}}, 1.5,
+       {{{1.5, 0.5}, {1.5, 0}}, {{1.5, 2}, {1.5, 1.5}}}},
+      {"all missing", {{kNaN, kNaN}, {kNaN, kNaN}}, 0.0, {}},
+      {"single row", {{0, 1, 2, 3}}, 1.5, {}},
+      // Saddle, mean 0.5: with the centre above, the two high corners join.
+      {"saddle centre above", {{1, 0}, {0, 1}}, 0.25, {{{0.75, 0}, {1, 0.25}}, {{0.25, 1}, {0, 0.75}}}},
+      // With the centre below, each high corner is cut off on its own.
+      {"saddle centre below", {{1, 0}, {0, 1}}, 0.75, {{{0.25, 0}, {0, 0.25}}, {{0.75, 1}, {1, 0.75}}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TestGrid(c.z).trace(c.level), c.want) << c.what;
+  }
+}
+
+TEST(TraceLevel, WithoutCornerMaskACellWithAMissingCornerIsAHole) {
+  const TestGrid g({{0, 1, 2, 3, 4}, {0, 1, 2, 3, kNaN}, {0, 1, 2, 3, 4}});
+  EXPECT_EQ(g.trace(1.5, {.corner_mask = false}), (std::vector<Polyline>{{{1.5, 2}, {1.5, 1}, {1.5, 0}}}));
+  EXPECT_TRUE(g.trace(3.5, {.corner_mask = false}).empty());
+  EXPECT_EQ(g.trace(3.5), (std::vector<Polyline>{{{3.5, 0.5}, {3.5, 0}}, {{3.5, 2}, {3.5, 1.5}}}));
+}
+
+TEST(TraceLevel, HillGivesOneClosedCounterclockwiseLoopAndPitAClockwiseOne) {
+  TestGrid g(41, 51, -100, 50, 2.0, 2.5);
+  for (double sign : {1.0, -1.0}) {
+    g.fill([&](double x, double y) { return sign * (50 - std::hypot(x + 50, y - 100)); });
+    const auto lines = g.trace(sign * 20.0);
+    ASSERT_EQ(lines.size(), 1u);
+    const Polyline& l = lines[0];
+    EXPECT_EQ(l.front(), l.back());  // exactly
+    EXPECT_GT(l.size(), 40u);
+    EXPECT_NEAR(std::abs(signed_area(l)), M_PI * 30 * 30, 0.02 * M_PI * 900);
+    EXPECT_GT(signed_area(l) * sign, 0);
+    for (const XY& p : l) EXPECT_NEAR(std::hypot(p.x + 50, p.y - 100), 30, 0.3);
+  }
+}
+
+TEST(TraceLevel, LineLeavingTheGridEndsOnItsEdge) {
+  TestGrid g(30, 40, 0, 0, 1, 1);
+  g.fill([](double x, double y) { return std::hypot(x, y); });
+  const auto lines = g.trace(20.5);
+  ASSERT_EQ(lines.size(), 1u);
+  const Polyline& l = lines[0];
+  EXPECT_NE(l.front(), l.back());
+  // From the y axis round to the x axis, with the higher ground outside (left).
+  EXPECT_EQ(l.front().x, 0);
+  EXPECT_NEAR(l.front().y, 20.5, 1e-12);
+  EXPECT_NEAR(l.back().x, 20.5, 1e-12);
+  EXPECT_EQ(l.back().y, 0);
+}
+
+TEST(TraceLevel, LinesStopAtHolesAndNeverCrossThem) {
+  TestGrid g(40, 40, 0, 0, 1, 1);
+  g.fill([](double x, double y) { return x + 0.3 * y; });
+  // A band of missing rows, y from 15 to 24.
+  for (size_t r = 15; r < 25; ++r)
+    for (size_t c = 0; c < 40; ++c) g.Z(r, c) = kNaN;
+  const auto lines = g.trace(22.0);
+  // x + 0.3y = 22 crosses the band: one piece on each side, each ending on the
+  // last row of nodes before it.
+  ASSERT_EQ(lines.size(), 2u);
+  for (const Polyline& l : lines) {
+    for (const XY& p : l) {
+      EXPECT_NEAR(p.x + 0.3 * p.y, 22.0, 1e-9);
+      EXPECT_TRUE(p.y <= 14 || p.y >= 25) << p.x << " " << p.y;
+    }
+  }
+  EXPECT_EQ(lines[0].front().y, 14);
+  EXPECT_EQ(lines[1].back().y, 25);
+}
+
+TEST(TraceLevel, SameGridSameLinesAndShapesMustAgree) {
+  TestGrid g(60, 70, 0, 0, 1, 1);
+  std::mt19937_64 rng(8);
+  std::uniform_real_distribution<double> u(0, 10);
+  for (double& z : g.Z.values()) z = u(rng);
+  const auto a = g.trace(5.0), b = g.trace(5.0);
+  EXPECT_EQ(a, b);
+  EXPECT_GT(a.size(), 20u);
+  EXPECT_THROW(trace_level(g.X, Grid(60, 69), g.Z, 1.0), NumericError);
+}
+
+TEST(ContourAxes, KeepsOneSetPerCall) {
+  TestGrid g({{0, 1, 2, 3}, {0, 1, 2, 3}, {0, 1, 2, 3}});
+  ContourAxes ax;
+  const std::vector<double> levels{0.5, 9.0, 2.5};
+  const ContourSet& first = ax.contour(g.X, g.Y, g.Z, levels);
+  for (int i = 0; i < 4; ++i) ax.contour(g.X, g.Y, g.Z, std::vector<double>{1.5});
+  EXPECT_EQ(ax.size(), 5u);
+  EXPECT_EQ(first.levels, levels);  // still valid after later calls
+  ASSERT_EQ(first.allsegs.size(), 3u);
+  EXPECT_EQ(first.allsegs[0], g.trace(0.5));
+  EXPECT_TRUE(first.allsegs[1].empty());
+  EXPECT_EQ(first.allsegs[2], g.trace(2.5));
+  EXPECT_EQ(ax[4].allsegs[0], g.trace(1.5));
+}
+
+// ------------------------------------------------------- matplotlib oracle
+
+class MatplotlibOracle : public ::testing::Test {
+ protected:
+  std::vector<Polyline> matplotlib(const TestGrid& g, double level) {
+    test::write_grid(dir_ / "grid.bin", g.X, g.Y, g.Z);
+    const auto res = rc::test::run_python_tool(
+        "num_contour.py", {(dir_ / "grid.bin").string(), base::format_real(level), (dir_ / "lines.txt").string()});
+    EXPECT_EQ(res.exit_code, 0) << res.err;
+    return test::read_lines(dir_ / "lines.txt");
+  }
+  // Number of saddle cells (two diagonal corners above, two below) at a level.
+  static int saddles(const TestGrid& g, double level) {
+    int n = 0;
+    for (size_t r = 0; r + 1 < g.Z.rows(); ++r)
+      for (size_t c = 0; c + 1 < g.Z.cols(); ++c) {
+        const bool a = g.Z(r, c) > level, b = g.Z(r, c + 1) > level, d = g.Z(r + 1, c + 1) > level,
+                   e = g.Z(r + 1, c) > level;
+        const bool valid = !std::isnan(g.Z(r, c) + g.Z(r, c + 1) + g.Z(r + 1, c + 1) + g.Z(r + 1, c));
+        if (valid && a == d && b == e && a != b) ++n;
+      }
+    return n;
+  }
+  rc::test::ScratchDir dir_;
+};
+
+// Two hills and a valley on a tilted plane, on a grid that is not square and
+// not at the origin.
+TestGrid terrain() {
+  TestGrid g(70, 90, 512340.0, 1203400.0, 2.0, 2.5);
+  g.fill([](double x, double y) {
+    const double u = x - 512340.0, v = y - 1203400.0;
+    return 300 + 0.05 * u + 25 * std::exp(-((u - 50) * (u - 50) + (v - 60) * (v - 60)) / 900.0) +
+           18 * std::exp(-((u - 130) * (u - 130) + (v - 120) * (v - 120)) / 600.0) -
+           10 * std::exp(-((u - 120) * (u - 120) + (v - 30) * (v - 30)) / 400.0);
+  });
+  return g;
+}
+
+TEST_F(MatplotlibOracle, SameLinesOnGridsWithoutSaddles) {
+  const TestGrid g = terrain();
+  int compared = 0;
+  for (double level : {296.5, 299.0, 301.25, 305.0, 308.8, 311.7, 318.0, 322.9, 327.3}) {
+    if (saddles(g, level) != 0) continue;
+    ++compared;
+    const auto ours = g.trace(level);
+    const auto theirs = matplotlib(g, level);
+    EXPECT_FALSE(ours.empty()) << level;
+    EXPECT_TRUE(test::same_lines(ours, theirs, 1e-9)) << "level " << level;
+  }
+  EXPECT_GE(compared, 6);
+}
+
+TEST_F(MatplotlibOracle, SameCrossingPointsAndLinesOnRandomGridsWithSaddles) {
+  TestGrid g(50, 60, -10.0, 20.0, 1.5, 1.0);
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> u(0, 100);
+  for (double& z : g.Z.values()) z = u(rng);
+  for (double level : {12.5, 50.0, 77.7}) {
+    ASSERT_GT(saddles(g, level), 0);
+    const auto ours = g.trace(level);
+    const auto theirs = matplotlib(g, level);
+    const auto our_points = test::crossing_points(ours, 1e-9);
+    EXPECT_GT(our_points.size(), 500u);
+    EXPECT_TRUE(test::same_points(our_points, test::crossing_points(theirs, 1e-9), 1e-9)) << "level " << level;
+    // Saddles are resolved the same way (by the mean of the four corners), so
+    // even the lines agree.
+    EXPECT_TRUE(test::same_lines(ours, theirs, 1e-9)) << "level " << level;
+  }
+}
+
+TEST_F(MatplotlibOracle, SameLinesOnAMaskedGrid) {
+  // The contour grid of a parcel: nodes outside a boundary are missing, and a
+  // few single nodes inside as well.
+  TestGrid g = terrain();
+  for (size_t r = 0; r < g.Z.rows(); ++r)
+    for (size_t c = 0; c < g.Z.cols(); ++c) {
+      const double u = 2.0 * c, v = 2.5 * r;
+      if (std::hypot((u - 90) / 85, (v - 85) / 80) > 1 || (r * 7 + c * 3) % 53 == 0) g.Z(r, c) = kNaN;
+    }
+  int compared = 0;
+  for (double level : {301.25, 305.0, 311.7, 318.0, 322.9}) {
+    const auto ours = g.trace(level);
+    const auto theirs = matplotlib(g, level);
+    EXPECT_TRUE(test::same_points(test::crossing_points(ours, 1e-9), test::crossing_points(theirs, 1e-9), 1e-9)) << level;
+    if (saddles(g, level) == 0) {
+      ++compared;
+      EXPECT_TRUE(test::same_lines(ours, theirs, 1e-9)) << "level " << level;
+    }
+  }
+  EXPECT_GE(compared, 3);
+}
+
+}  // namespace
+}  // namespace rc::numeric

@@ -1,0 +1,150 @@
+#include "numeric/terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "numeric/numeric_error.h"
+#include "numeric/resample.h"
+
+namespace rc::numeric {
+namespace {
+
+using geo::XY;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(GridAxis, StepsFromTheLowCornerWhileBelowTheHighCornerPlusOneStep) {
+  struct Case {
+    double lo, hi, s;
+    std::vector<double> want;
+  };
+  const Case cases[] = {
+      // The far corner is a node when it falls on a step...
+      {0, 10, 2, {0, 2, 4, 6, 8, 10}},
+      // ...and otherwise the last node lies past it, by less than a step.
+      {0, 9, 2, {0, 2, 4, 6, 8, 10}},
+      {0, 10.5, 5, {0, 5, 10, 15}},
+      {-3.5, -1, 1, {-3.5, -2.5, -1.5, -0.5}},
+      // A box of no width still has one node.
+      {7, 7, 5, {7}},
+      {1.5, 3.5, 1.0, {1.5, 2.5, 3.5}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(grid_axis(c.lo, c.hi, c.s), c.want) << c.lo << " " << c.hi << " " << c.s;
+  }
+}
+
+TEST(GridAxis, RefusesBadSpacingBoundsAndAbsurdSizes) {
+  for (double s : {0.0, -2.0, kNaN, kInf}) EXPECT_THROW(grid_axis(0, 10, s), NumericError) << s;
+  EXPECT_THROW(grid_axis(kNaN, 10, 2), NumericError);
+  EXPECT_THROW(grid_axis(0, kInf, 2), NumericError);
+  EXPECT_THROW(grid_axis(0, 1e12, 2), NumericError);
+  EXPECT_THROW(grid_layout({0, 0, 4e5, 4e5}, 2.0), NumericError);  // 4e10 nodes
+}
+
+TEST(GridLayout, RowsFollowYAndColumnsFollowX) {
+  const TerrainGrid g = grid_layout({100, -20, 110, -14}, 2.0);
+  ASSERT_EQ(g.rows(), 4u);  // -20, -18, -16, -14
+  ASSERT_EQ(g.cols(), 6u);  // 100 ... 110
+  for (size_t r = 0; r < g.rows(); ++r) {
+    for (size_t c = 0; c < g.cols(); ++c) {
+      EXPECT_EQ(g.XI(r, c), 100 + 2.0 * c);
+      EXPECT_EQ(g.YI(r, c), -20 + 2.0 * r);
+      EXPECT_TRUE(std::isnan(g.ZI(r, c)));
+    }
+  }
+  EXPECT_EQ(g.xs(), (std::vector<double>{100, 102, 104, 106, 108, 110}));
+  EXPECT_EQ(g.ys(), (std::vector<double>{-20, -18, -16, -14}));
+}
+
+// Samples on a 10 m lattice over [0, 40] x [0, 30] with heights x + 2y.
+struct LatticeSamples {
+  std::vector<XY> xy;
+  std::vector<double> z;
+  LatticeSamples() {
+    for (int r = 0; r <= 3; ++r)
+      for (int c = 0; c <= 4; ++c) {
+        xy.push_back({10.0 * c, 10.0 * r});
+        z.push_back(10.0 * c + 20.0 * r);
+      }
+  }
+};
+
+TEST(SampleHeights, LinearInsideTheHullAndNearestSampleOutside) {
+  const LatticeSamples s;
+  const SampleHeights h(s.xy, s.z);
+  EXPECT_NEAR(h.height_at({12.5, 7.5}), 12.5 + 15, 1e-12);
+  EXPECT_NEAR(h.height_at({40, 30}), 100, 1e-12);
+  EXPECT_EQ(h.height_at({47, 2}), 40);     // nearest: (40, 0)
+  EXPECT_EQ(h.height_at({-5, 26}), 60);    // nearest: (0, 30)
+  EXPECT_EQ(h.heights_at(std::vector<XY>{{47, 2}, {0, 0}}), (std::vector<double>{40, 0}));
+}
+
+TEST(SampleHeights, LinearGridLeavesNodesOutsideTheHullMissing) {
+  const LatticeSamples s;
+  const SampleHeights h(s.xy, s.z);
+  const TerrainGrid g = h.linear_grid({-5, -5, 45, 32}, 5.0);  // x -5..45, y -5..35
+  ASSERT_EQ(g.cols(), 11u);
+  ASSERT_EQ(g.rows(), 9u);
+  for (size_t r = 0; r < g.rows(); ++r) {
+    for (size_t c = 0; c < g.cols(); ++c) {
+      const double x = g.XI(r, c), y = g.YI(r, c);
+      const bool inside = x >= 0 && x <= 40 && y >= 0 && y <= 30;
+      if (inside) {
+        EXPECT_NEAR(g.ZI(r, c), x + 2 * y, 1e-12);
+      } else {
+        EXPECT_TRUE(std::isnan(g.ZI(r, c))) << x << " " << y;
+      }
+    }
+  }
+}
+
+TEST(SampleHeights, FilledGridTakesTheNearestSampleWhereLinearGivesNothing) {
+  const LatticeSamples s;
+  const SampleHeights h(s.xy, s.z);
+  const TerrainGrid g = h.filled_grid({-5, -5, 45, 32}, 5.0);
+  for (size_t r = 0; r < g.rows(); ++r) {
+    for (size_t c = 0; c < g.cols(); ++c) {
+      const XY p{g.XI(r, c), g.YI(r, c)};
+      const double lin = h.linear().at(p);
+      EXPECT_EQ(g.ZI(r, c), std::isnan(lin) ? h.nearest().height_at(p) : lin);
+    }
+  }
+  EXPECT_EQ(g.ZI(0, 0), 0);     // (-5, -5) -> sample (0, 0)
+  EXPECT_EQ(g.ZI(8, 10), 100);  // (45, 35) -> sample (40, 30)
+  TerrainGrid again = h.linear_grid({-5, -5, 45, 32}, 5.0);
+  EXPECT_EQ(fill_nearest(again, h.nearest()), 11u * 9 - 9u * 7);
+}
+
+TEST(ResampleLine, CutsEachSegmentIntoWholeStepsAndEndsOnTheLastVertex) {
+  struct Case {
+    std::vector<XY> line;
+    std::vector<XY> want;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{{3, 4}}, {{3, 4}}},
+      // 2.5 m: floor gives 2 pieces of 1.25 m.
+      {{{0, 0}, {2.5, 0}}, {{0, 0}, {1.25, 0}, {2.5, 0}}},
+      // Shorter than a step: only its start.
+      {{{0, 0}, {0, 0.4}}, {{0, 0}, {0, 0.4}}},
+      {{{0, 0}, {3, 0}, {3, 0.5}, {3, 2.5}},
+       {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 0.5}, {3, 1.5}, {3, 2.5}}},
+      // A repeated vertex is a zero-length segment: one piece, its start.
+      {{{0, 0}, {0, 0}, {0, 2}}, {{0, 0}, {0, 0}, {0, 1}, {0, 2}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(resample_line(c.line, 1.0), c.want) << c.line.size();
+}
+
+TEST(ResampleLine, RefusesABadStepOrAnAbsurdLength) {
+  const std::vector<XY> line{{0, 0}, {10, 0}};
+  for (double s : {0.0, -1.0, kNaN, kInf}) EXPECT_THROW(resample_line(line, s), NumericError) << s;
+  EXPECT_THROW(resample_line(std::vector<XY>{{0, 0}, {1e12, 0}}, 1.0), NumericError);
+  EXPECT_THROW(resample_line(std::vector<XY>{{0, 0}, {kInf, 0}}, 1.0), NumericError);
+}
+
+}  // namespace
+}  // namespace rc::numeric
