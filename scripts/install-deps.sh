@@ -17,7 +17,7 @@ PACKAGES=(
   libfreetype-dev libxml2-dev libicu-dev libcurl4-openssl-dev libcairo2-dev
   # tests and benchmarks
   libgtest-dev googletest libgmock-dev libbenchmark-dev
-  python3 python3-ezdxf python3-scipy python3-matplotlib python3-numpy
+  python3 python3-ezdxf python3-scipy python3-matplotlib python3-numpy python3-fonttools
   xvfb xauth openbox imagemagick
 )
 

@@ -12,4 +12,12 @@ void LocalFrame::set_anchor(double lon, double lat) {
   dy_ = -p.y;
 }
 
+void LocalFrame::tr_inplace(double* x, double* y, size_t n) const {
+  proj_.transform(x, y, n);
+  for (size_t i = 0; i < n; ++i) {
+    x[i] += dx_;
+    y[i] += dy_;
+  }
+}
+
 }  // namespace rc::design

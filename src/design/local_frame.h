@@ -32,6 +32,9 @@ class LocalFrame {
     return {p.x + dx_, p.y + dy_};
   }
   geo::XY to_geo(double x, double y) const { return inv_proj_(x - dx_, y - dy_); }
+  // tr of n points at once, in place: x[i], y[i] are longitude and latitude
+  // on entry and local coordinates on return (the same values tr gives).
+  void tr_inplace(double* x, double* y, size_t n) const;
 
   double dx() const { return dx_; }
   double dy() const { return dy_; }

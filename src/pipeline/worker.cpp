@@ -1,12 +1,143 @@
 #include "pipeline/worker.h"
 
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "base/files.h"
+#include "base/numtext.h"
+#include "base/strings.h"
+#include "pipeline/build_context.h"
+#include "pipeline/modes.h"
+#include "pipeline/plan2d.h"
+#include "vectortext/stroke_font.h"
+#include "vectortext/vector_text.h"
+
 namespace rc::pipeline {
 
+namespace {
+
+const char* const kFinalItem = "--- ĐÃ HOÀN THÀNH TÁC VỤ ---";
+
+void read_inputs(BuildContext& ctx) {
+  const auto& features = ctx.p.features;
+  if (ctx.p.idx < 0 || static_cast<size_t>(ctx.p.idx) >= features.size()) {
+    throw std::runtime_error("vị trí đối tượng " + std::to_string(ctx.p.idx) + " nằm ngoài danh sách (" +
+                             std::to_string(features.size()) + " đối tượng)");
+  }
+  ctx.name_b = features[static_cast<size_t>(ctx.p.idx)].name;
+  ctx.geom_b = features[static_cast<size_t>(ctx.p.idx)].geometry;
+  ctx.target_indices = ctx.p.selected_indices;
+  if (ctx.target_indices.empty()) ctx.target_indices.push_back(ctx.p.idx);
+  for (int i : ctx.target_indices) {
+    if (i < 0 || static_cast<size_t>(i) >= features.size()) {
+      throw std::runtime_error("vị trí đối tượng " + std::to_string(i) + " nằm ngoài danh sách (" +
+                               std::to_string(features.size()) + " đối tượng)");
+    }
+    ctx.active_features.push_back(&features[static_cast<size_t>(i)]);
+  }
+}
+
+// The origin of the local frame: a point named MOC_00, else the left-most
+// vertex of the whole plan, else the centroid of the selected feature.
+void choose_anchor(BuildContext& ctx) {
+  for (const auto& f : ctx.p.features) {
+    if (f.geometry.kind != geo::GeomKind::Point || f.geometry.coords.empty()) continue;
+    if (base::contains(vectortext::remove_vietnamese_accents(f.name), "MOC_00")) {
+      ctx.anchor_lon = f.geometry.coords[0].x;
+      ctx.anchor_lat = f.geometry.coords[0].y;
+      ctx.log("--- ĐÃ XÁC ĐỊNH ĐIỂM NEO CỐ ĐỊNH TỪ KML: " + f.name + " ---");
+      return;
+    }
+  }
+
+  // Least easting, then least northing; the first of equal vertices wins.
+  bool found = false;
+  geo::XY best{};
+  for (const auto& f : ctx.p.features) {
+    for (const auto& v : f.geometry.coords) {
+      const geo::XY e = ctx.frame->project(v.x, v.y);
+      if (!found || e.x < best.x || (e.x == best.x && e.y < best.y)) {
+        found = true;
+        best = e;
+        ctx.anchor_lon = v.x;
+        ctx.anchor_lat = v.y;
+      }
+    }
+  }
+  if (found) {
+    ctx.log("--- CHẾ ĐỘ TỰ ĐỘNG: Lấy điểm góc sơ đồ (Min X: " + base::format_fixed(best.x, 2) +
+            ", Min Y: " + base::format_fixed(best.y, 2) + ") làm gốc ---");
+    return;
+  }
+
+  const geo::XY c = ctx.geos.make(ctx.geom_b).centroid();
+  ctx.anchor_lon = c.x;
+  ctx.anchor_lat = c.y;
+  ctx.log("--- CHẾ ĐỘ CŨ: Lấy mốc theo đối tượng đang chọn: " + ctx.name_b + " ---");
+}
+
+void build_sample_lists(BuildContext& ctx) {
+  const size_t n = std::min({ctx.p.lons.size(), ctx.p.lats.size(), ctx.p.alts.size()});
+  std::vector<double> xs(ctx.p.lons.begin(), ctx.p.lons.begin() + static_cast<std::ptrdiff_t>(n));
+  std::vector<double> ys(ctx.p.lats.begin(), ctx.p.lats.begin() + static_cast<std::ptrdiff_t>(n));
+  ctx.frame->tr_inplace(xs.data(), ys.data(), n);
+  ctx.pts_3d_local.resize(n);
+  ctx.p_xy_local.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    ctx.pts_3d_local[i] = {xs[i], ys[i], ctx.p.alts[i]};
+    ctx.p_xy_local[i] = {xs[i], ys[i]};
+  }
+}
+
+std::string output_path(const BuildContext& ctx, const std::string& name) {
+  return base::path_to_utf8(base::path_from_utf8(ctx.p.output_folder) / base::path_from_utf8(name));
+}
+
+void run_build(BuildContext& ctx) {
+  read_inputs(ctx);
+
+  const auto epsg = ctx.ui.ask_text("Hệ tọa độ", "Chọn hoặc nhập mã EPSG:", {"9210", "3405", "4326"});
+  if (!epsg) throw BuildStop{"done", "Hủy bỏ: Người dùng không nhập mã EPSG."};
+  ctx.epsg = *epsg;
+  ctx.log("Sử dụng mã EPSG: " + ctx.epsg);
+
+  ctx.adaptiveinfo.clear();
+  ctx.font = vectortext::build_stroke_font();
+  ctx.frame.emplace(ctx.proj_ctx, ctx.epsg);
+  choose_anchor(ctx);
+  ctx.frame->set_anchor(ctx.anchor_lon, ctx.anchor_lat);
+
+  ctx.clearn_selected_name = vectortext::remove_vietnamese_accents(ctx.p.selected_name);
+  draw_2d_plan(ctx);
+  build_sample_lists(ctx);
+
+  run_mode(ctx);
+
+  const std::string stem = ctx.p.mode + "_" + ctx.p.namemask + "_" + ctx.adaptiveinfo + ".dxf";
+  const std::string out_dxf_name = "3D_Result_" + stem;
+  ctx.doc.save(base::path_from_utf8(output_path(ctx, out_dxf_name)));
+  ctx.doc2.save(base::path_from_utf8(output_path(ctx, "2D_Result_" + stem)));
+  write_statistics_csv(ctx);
+  ctx.ui.show_info("Thành công", "Đã xuất file báo cáo và 3D hoàn chỉnh!\nFile: " + out_dxf_name);
+  run_overlays(ctx);
+}
+
+}  // namespace
+
 void worker_build_3d(BuildParams p, BuildUi& ui) {
-  // The build modes are not wired in yet: the build ends at once, and its
-  // final item restores the window's cursor.
-  (void)p;
-  ui.post("done", "--- ĐÃ HOÀN THÀNH TÁC VỤ ---");
+  try {
+    auto ctx = std::make_unique<BuildContext>(std::move(p), ui);
+    run_build(*ctx);
+  } catch (const BuildStop& stop) {
+    ui.post(stop.kind, stop.text);
+    return;
+  } catch (const std::exception& e) {
+    ui.post("error", std::string("Lỗi luồng phụ: ") + e.what());
+  } catch (...) {
+    ui.post("error", "Lỗi luồng phụ: lỗi không xác định");
+  }
+  ui.post("done", kFinalItem);
 }
 
 }  // namespace rc::pipeline

@@ -45,3 +45,23 @@ TEST(LocalFrame, CodeTypedWithPrefixFails) {
 
 }  // namespace
 }  // namespace rc::design
+
+namespace rc::design {
+namespace {
+
+TEST(LocalFrame, BatchConversionEqualsOnePointAtATime) {
+  geo::ProjContext ctx;
+  LocalFrame f(ctx, "9210");
+  f.set_anchor(105.8, 21.0);
+  std::vector<double> xs{105.81, 105.82, 105.79}, ys{21.01, 20.99, 21.02};
+  std::vector<geo::XY> one;
+  for (size_t i = 0; i < xs.size(); ++i) one.push_back(f.tr(xs[i], ys[i]));
+  f.tr_inplace(xs.data(), ys.data(), xs.size());
+  for (size_t i = 0; i < xs.size(); ++i) {
+    EXPECT_EQ(xs[i], one[i].x);
+    EXPECT_EQ(ys[i], one[i].y);
+  }
+}
+
+}  // namespace
+}  // namespace rc::design

@@ -1,0 +1,94 @@
+// BuildContext: the state of one build.
+//
+// Made when the worker starts, owned by the worker thread, dropped when the
+// build ends. Nothing in it is shared with another build: each build has its
+// own GEOS context, PROJ context, stroke font and drawings, so any number of
+// builds can run at once.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cad/dxf.h"
+#include "design/local_frame.h"
+#include "geo/feature.h"
+#include "geo/geos.h"
+#include "geo/proj.h"
+#include "pipeline/build_params.h"
+#include "pipeline/build_ui.h"
+#include "vectortext/stroke_font.h"
+
+namespace rc::pipeline {
+
+// Ends a build early with one last item on the log queue (a cancellation's
+// "done" item, say). Modes throw it; the worker puts the item and stops
+// without saving anything.
+struct BuildStop {
+  std::string kind;
+  std::string text;
+};
+
+// One row of the area list (and of the result table).
+struct AreaRow {
+  int stt = 0;
+  std::string ma;
+  std::string ten;
+  std::string thongso;
+  std::string note;
+};
+
+// A feature of the 2D plan in the local frame.
+struct PlanFeature {
+  std::string name;
+  geo::Geometry geometry;
+};
+
+struct BuildContext {
+  BuildContext(BuildParams params, BuildUi& ui) : p(std::move(params)), ui(ui) {}
+
+  void post(const std::string& kind, const std::string& text) { ui.post(kind, text); }
+  void log(const std::string& text) { ui.post("log", text); }
+
+  // Inputs, from BuildParams.
+  BuildParams p;
+  BuildUi& ui;
+  std::vector<int> target_indices;  // selected features, in selection order
+  std::vector<const geo::KmlFeature*> active_features;
+
+  // The current feature.
+  std::string name_b;
+  geo::Geometry geom_b;
+  std::string clearn_selected_name;
+
+  // Per-build libraries.
+  geo::Geos geos;
+  geo::ProjContext proj_ctx;
+
+  // Coordinate system and local frame.
+  std::string epsg;
+  std::optional<design::LocalFrame> frame;
+  double anchor_lon = 0;
+  double anchor_lat = 0;
+
+  geo::XY tr(double lon, double lat) const { return frame->tr(lon, lat); }
+  geo::XY to_geo(double x, double y) const { return frame->to_geo(x, y); }
+
+  // Drawing state.
+  vectortext::StrokeFont font;
+  cad::Document doc;   // the 3D drawing
+  cad::Document doc2;  // the 2D plan
+  std::string adaptiveinfo;
+
+  // Elevation samples in the local frame.
+  std::vector<geo::XYZ> pts_3d_local;
+  std::vector<geo::XY> p_xy_local;
+
+  // Filled by the 2D plan.
+  std::string v_name;
+  std::string safe_v_name;
+  std::vector<AreaRow> areareport_data;
+  std::vector<PlanFeature> parcel_data_met;
+};
+
+}  // namespace rc::pipeline

@@ -1,0 +1,155 @@
+#include "pipeline/scripted_ui.h"
+
+#include <cstdio>
+
+#include "base/strings.h"
+
+namespace rc::pipeline {
+
+namespace {
+
+void append_json_string(std::string& out, const std::string& s) {
+  out += '"';
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string to_json_line(const UiEvent& e) {
+  std::string out = "{\"type\":";
+  append_json_string(out, e.type);
+  if (!e.title.empty()) {
+    out += ",\"title\":";
+    append_json_string(out, e.title);
+  }
+  out += ",\"text\":";
+  append_json_string(out, e.text);
+  if (!e.values.empty()) {
+    out += ",\"values\":[";
+    for (size_t i = 0; i < e.values.size(); ++i) {
+      if (i) out += ',';
+      append_json_string(out, e.values[i]);
+    }
+    out += ']';
+  }
+  if (e.type == "ask_text" || e.type == "ask_yes_no") {
+    out += ",\"answer\":";
+    if (e.answer) {
+      append_json_string(out, *e.answer);
+    } else {
+      out += "null";
+    }
+    if (e.defaulted) out += ",\"defaulted\":true";
+  }
+  out += '}';
+  return out;
+}
+
+ScriptedBuildUi::ScriptedBuildUi(std::vector<std::string> answers) : answers_(answers.begin(), answers.end()) {}
+
+void ScriptedBuildUi::record(UiEvent e) {
+  std::function<void(const UiEvent&)> cb;
+  {
+    std::lock_guard lock(mu_);
+    events_.push_back(e);
+    cb = on_event;
+  }
+  if (cb) cb(e);
+}
+
+std::optional<std::string> ScriptedBuildUi::next_answer() {
+  std::lock_guard lock(mu_);
+  if (answers_.empty()) return std::nullopt;
+  std::string a = std::move(answers_.front());
+  answers_.pop_front();
+  return a;
+}
+
+void ScriptedBuildUi::post(const std::string& kind, const std::string& text) { record({kind, "", text, {}, {}, false}); }
+
+std::optional<std::string> ScriptedBuildUi::ask_text(const std::string& title, const std::string& label,
+                                                     const std::vector<std::string>& values) {
+  UiEvent e{"ask_text", title, label, values, std::nullopt, false};
+  while (true) {
+    auto a = next_answer();
+    if (!a) {
+      e.defaulted = true;
+      if (!values.empty()) e.answer = std::string(base::strip(values.front()));
+      break;
+    }
+    if (*a == "!cancel") break;
+    const std::string stripped(base::strip(*a));
+    if (!stripped.empty()) {
+      e.answer = stripped;
+      break;
+    }
+  }
+  record(e);
+  return e.answer;
+}
+
+bool ScriptedBuildUi::ask_yes_no(const std::string& title, const std::string& question) {
+  UiEvent e{"ask_yes_no", title, question, {}, std::nullopt, false};
+  auto a = next_answer();
+  bool yes = false;
+  if (!a) {
+    e.defaulted = true;
+  } else {
+    const std::string v = base::ascii_lower(base::strip(*a));
+    yes = v == "yes" || v == "y" || v == "có";
+  }
+  e.answer = yes ? "yes" : "no";
+  record(e);
+  return yes;
+}
+
+void ScriptedBuildUi::show_info(const std::string& title, const std::string& text) {
+  record({"info_box", title, text, {}, {}, false});
+}
+
+void ScriptedBuildUi::show_warning(const std::string& title, const std::string& text) {
+  record({"warning_box", title, text, {}, {}, false});
+}
+
+void ScriptedBuildUi::show_error(const std::string& title, const std::string& text) {
+  record({"error_box", title, text, {}, {}, false});
+}
+
+void ScriptedBuildUi::clear_table() { record({"clear_table", "", "", {}, {}, false}); }
+
+void ScriptedBuildUi::append_table_row(const TableRow& row) {
+  record({"table_row", "", "", std::vector<std::string>(row.begin(), row.end()), {}, false});
+}
+
+std::vector<UiEvent> ScriptedBuildUi::events() const {
+  std::lock_guard lock(mu_);
+  return events_;
+}
+
+std::vector<std::pair<std::string, std::string>> ScriptedBuildUi::log_items() const {
+  std::lock_guard lock(mu_);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& e : events_) {
+    if (e.type == "log" || e.type == "status" || e.type == "done" || e.type == "error") out.emplace_back(e.type, e.text);
+  }
+  return out;
+}
+
+}  // namespace rc::pipeline

@@ -1,0 +1,67 @@
+// A BuildUi that answers from a script and records everything: what the
+// headless driver and the tests use to run whole builds without a window.
+//
+// Answers are consumed in order by the requests that need one:
+//  - a prompt takes the next answer as the typed text ("!cancel" cancels;
+//    a blank answer is what an empty field does: the prompt stays open and
+//    the next answer is taken);
+//  - a question takes "yes"/"có" or "no"/"không".
+// When the script runs out, a prompt takes its first offered value and a
+// question answers no; the record says so.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pipeline/build_ui.h"
+
+namespace rc::pipeline {
+
+struct UiEvent {
+  // "log", "status", "done", "error" for log items; "ask_text", "ask_yes_no",
+  // "info_box", "warning_box", "error_box", "clear_table", "table_row" for requests.
+  std::string type;
+  std::string title;
+  std::string text;
+  std::vector<std::string> values;  // offered values, or the table row
+  std::optional<std::string> answer;
+  bool defaulted = false;  // the answer was not in the script
+};
+
+// One JSON object on one line.
+std::string to_json_line(const UiEvent& e);
+
+class ScriptedBuildUi : public BuildUi {
+ public:
+  explicit ScriptedBuildUi(std::vector<std::string> answers = {});
+
+  void post(const std::string& kind, const std::string& text) override;
+  std::optional<std::string> ask_text(const std::string& title, const std::string& label,
+                                      const std::vector<std::string>& values) override;
+  bool ask_yes_no(const std::string& title, const std::string& question) override;
+  void show_info(const std::string& title, const std::string& text) override;
+  void show_warning(const std::string& title, const std::string& text) override;
+  void show_error(const std::string& title, const std::string& text) override;
+  void clear_table() override;
+  void append_table_row(const TableRow& row) override;
+
+  std::vector<UiEvent> events() const;
+  // Only the log items, as (kind, text).
+  std::vector<std::pair<std::string, std::string>> log_items() const;
+  // Called for every event as it happens (the driver prints them).
+  std::function<void(const UiEvent&)> on_event;
+
+ private:
+  void record(UiEvent e);
+  std::optional<std::string> next_answer();
+
+  mutable std::mutex mu_;
+  std::deque<std::string> answers_;
+  std::vector<UiEvent> events_;
+};
+
+}  // namespace rc::pipeline

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "base/files.h"
+#include "base/numtext.h"
+#include "geo/proj.h"
+#include "pipeline/build_fixture.h"
+
+namespace rc::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kFinal = "--- ĐÃ HOÀN THÀNH TÁC VỤ ---";
+
+std::vector<geo::KmlFeature> one_parcel() { return {polygon("Lô A", square(105.80, 21.00, 0.0005))}; }
+
+TEST(BuildRun, CancellingTheCoordinateSystemPutsOneItemAndWritesNothing) {
+  ScratchDir dir;
+  BuildRun run({"!cancel"});
+  run_build(run, params_for(one_parcel(), dir.path()));
+  ASSERT_EQ(run.items.size(), 1u);
+  EXPECT_EQ(run.items[0], (std::pair<std::string, std::string>{"done", "Hủy bỏ: Người dùng không nhập mã EPSG."}));
+  // Only the prompt itself reached the user: no table change, no box.
+  ASSERT_EQ(run.events.size(), 2u);
+  EXPECT_EQ(run.events[0].type, "ask_text");
+  EXPECT_EQ(run.events[0].title, "Hệ tọa độ");
+  EXPECT_EQ(run.events[0].text, "Chọn hoặc nhập mã EPSG:");
+  EXPECT_EQ(run.events[0].values, (std::vector<std::string>{"9210", "3405", "4326"}));
+  EXPECT_TRUE(folder_files(dir.path()).empty());
+}
+
+TEST(BuildRun, CodeTypedWithItsPrefixEndsThroughTheOuterHandler) {
+  ScratchDir dir;
+  BuildRun run({"EPSG:3405"});
+  run_build(run, params_for(one_parcel(), dir.path()));
+  ASSERT_EQ(run.items.size(), 3u);
+  EXPECT_EQ(run.items[0], (std::pair<std::string, std::string>{"log", "Sử dụng mã EPSG: EPSG:3405"}));
+  EXPECT_EQ(run.items[1].first, "error");
+  EXPECT_EQ(run.items[1].second.rfind("Lỗi luồng phụ: ", 0), 0u) << run.items[1].second;
+  EXPECT_GT(run.items[1].second.size(), std::string("Lỗi luồng phụ: ").size());
+  EXPECT_EQ(run.items[2], (std::pair<std::string, std::string>{"done", kFinal}));
+  EXPECT_TRUE(folder_files(dir.path()).empty());
+}
+
+TEST(BuildRun, PositionOutsideTheListEndsWithAnErrorAndTheFinalItem) {
+  ScratchDir dir;
+  BuildRun run({"3405"});
+  auto p = params_for(one_parcel(), dir.path());
+  p.idx = 4;
+  p.selected_indices = {4};
+  run_build(run, std::move(p));
+  ASSERT_EQ(run.items.size(), 2u);
+  EXPECT_EQ(run.items[0].first, "error");
+  EXPECT_EQ(run.items[1], (std::pair<std::string, std::string>{"done", kFinal}));
+}
+
+TEST(BuildRun, NormalEndSavesBothDrawingsThenTheBoxThenTheFinalItem) {
+  ScratchDir dir;
+  BuildRun run({"3405", "V1"});
+  run_build(run, params_for(one_parcel(), dir.path(), {0}, "no_such_mode"));
+  EXPECT_EQ(folder_files(dir.path()),
+            (std::vector<std::string>{"2D_Result_no_such_mode_Khu_đồi_Site_2024-05-01-101500_.dxf",
+                                      "3D_Result_no_such_mode_Khu_đồi_Site_2024-05-01-101500_.dxf",
+                                      "THONG_KE_SO_DO_V1_2024-05-01-101500.csv"}));
+  // The box names the 3D drawing and comes before the final item.
+  size_t box = run.events.size(), final_item = run.events.size();
+  for (size_t i = 0; i < run.events.size(); ++i) {
+    if (run.events[i].type == "info_box") box = i;
+    if (run.events[i].type == "done") final_item = i;
+  }
+  ASSERT_LT(box, run.events.size());
+  EXPECT_EQ(run.events[box].title, "Thành công");
+  EXPECT_EQ(run.events[box].text,
+            "Đã xuất file báo cáo và 3D hoàn chỉnh!\nFile: 3D_Result_no_such_mode_Khu_đồi_Site_2024-05-01-101500_.dxf");
+  EXPECT_EQ(final_item, run.events.size() - 1);
+  EXPECT_LT(box, final_item);
+  EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
+  for (const auto& f : folder_files(dir.path())) {
+    if (f.ends_with(".dxf")) read_back(dir / f);
+  }
+}
+
+struct AnchorCase {
+  const char* point_name;
+  bool is_anchor;
+};
+
+TEST(BuildRun, FixedAnchorIsAPointWhoseAccentFreeNameHoldsMoc00) {
+  const AnchorCase cases[] = {
+      {"Mốc_00", true}, {"moc_00b", true}, {"MOC-00", false}, {"MOC_0", false},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    BuildRun run({"3405", "V1"});
+    std::vector<geo::KmlFeature> features = {
+        polygon("Lô A", square(105.80, 21.00, 0.0005)),
+        polygon("MOC_00", square(105.79, 21.00, 0.0001)),  // not a point: never the anchor
+        point(c.point_name, {105.8003, 21.0002}),
+    };
+    run_build(run, params_for(features, dir.path()));
+    const std::string fixed_line = std::string("--- ĐÃ XÁC ĐỊNH ĐIỂM NEO CỐ ĐỊNH TỪ KML: ") + c.point_name + " ---";
+    EXPECT_EQ(run.logged(fixed_line), c.is_anchor) << c.point_name;
+    if (!c.is_anchor) continue;
+    // tr of the anchor is exactly the origin: the point's marker sits at (0, 0, 0).
+    const Json plan = read_back(dir / "2D_Result_contour_Khu_đồi_Site_2024-05-01-101500_.dxf");
+    // The polygon named MOC_00 took the block name first; the point's block
+    // gets the next free one.
+    const Json* feat = find_block(plan, "FEATURE_MOC_00B_V1");
+    if (std::string(c.point_name) == "Mốc_00") feat = find_block(plan, "FEATURE_MOC_00_V1_1");
+    ASSERT_NE(feat, nullptr);
+    bool found = false;
+    for (const auto& e : (*feat)["entities"].arr()) {
+      if (e["type"].str() == "INSERT") {
+        found = true;
+        EXPECT_EQ(e["insert"][0].num(), 0.0);
+        EXPECT_EQ(e["insert"][1].num(), 0.0);
+      }
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+TEST(BuildRun, FirstOfTwoFixedAnchorsWins) {
+  ScratchDir dir;
+  BuildRun run({"3405", "V1"});
+  run_build(run, params_for({polygon("Lô A", square(105.80, 21.00, 0.0005)), point("MOC_001", {105.8001, 21.0001}),
+                             point("MOC_002", {105.8002, 21.0002})},
+                            dir.path()));
+  EXPECT_TRUE(run.logged("--- ĐÃ XÁC ĐỊNH ĐIỂM NEO CỐ ĐỊNH TỪ KML: MOC_001 ---"));
+  EXPECT_FALSE(run.logged("--- ĐÃ XÁC ĐỊNH ĐIỂM NEO CỐ ĐỊNH TỪ KML: MOC_002 ---"));
+}
+
+TEST(BuildRun, PlanCornerIsTheLeftMostVertexOfAllFeaturesSelectedOrNot) {
+  ScratchDir dir;
+  BuildRun run({"3405", "V1"});
+  const geo::XY far_west{105.70, 21.03};
+  std::vector<geo::KmlFeature> features = {polygon("Lô A", square(105.80, 21.00, 0.0005)),
+                                           point("Giếng", far_west)};
+  run_build(run, params_for(features, dir.path(), {0}));
+
+  geo::ProjContext pc;
+  geo::Projection proj(pc, "EPSG:4326", "EPSG:3405");
+  const geo::XY e = proj(far_west.x, far_west.y);
+  const std::string expected = "--- CHẾ ĐỘ TỰ ĐỘNG: Lấy điểm góc sơ đồ (Min X: " + base::format_fixed(e.x, 2) +
+                               ", Min Y: " + base::format_fixed(e.y, 2) + ") làm gốc ---";
+  EXPECT_TRUE(run.logged(expected)) << expected;
+
+  const Json plan = read_back(dir / "2D_Result_contour_Khu_đồi_Site_2024-05-01-101500_.dxf");
+  const Json* feat = find_block(plan, "FEATURE_GIENG_V1");
+  ASSERT_NE(feat, nullptr);
+  for (const auto& ent : (*feat)["entities"].arr()) {
+    if (ent["type"].str() == "INSERT") {
+      EXPECT_EQ(ent["insert"][0].num(), 0.0);
+      EXPECT_EQ(ent["insert"][1].num(), 0.0);
+    }
+  }
+}
+
+TEST(BuildRun, PlanCornerTiesGoToTheSmallerNorthingThenToFileOrder) {
+  // Two vertices on one meridian: the southern one is the anchor; a later
+  // vertex equal to it does not replace it.
+  ScratchDir dir;
+  BuildRun run({"4326", "V1"});
+  run_build(run, params_for({line("Tuyến", {{105.8, 21.2}, {105.8, 21.1}, {105.9, 21.0}}),
+                             point("P", {105.8, 21.1})},
+                            dir.path()));
+  EXPECT_TRUE(run.logged("--- CHẾ ĐỘ TỰ ĐỘNG: Lấy điểm góc sơ đồ (Min X: 105.80, Min Y: 21.10) làm gốc ---"));
+}
+
+TEST(BuildRun, CsvFailureIsReportedAndTheBuildStillEnds) {
+  ScratchDir dir;
+  fs::create_directory(dir / "THONG_KE_SO_DO_V1_2024-05-01-101500.csv");
+  BuildRun run({"3405", "V1"});
+  run_build(run, params_for(one_parcel(), dir.path()));
+  const auto errors = run.texts("error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("LỖI xuất file CSV: ", 0), 0u) << errors[0];
+  EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
+  bool box = false;
+  for (const auto& e : run.events) box = box || e.type == "info_box";
+  EXPECT_TRUE(box);
+}
+
+TEST(BuildRun, A3dDrawingThatCannotBeWrittenEndsTheBuildBeforeThe2dDrawing) {
+  ScratchDir dir;
+  fs::create_directory(dir / "3D_Result_contour_Khu_đồi_Site_2024-05-01-101500_.dxf");
+  BuildRun run({"3405", "V1"});
+  run_build(run, params_for(one_parcel(), dir.path()));
+  ASSERT_GE(run.items.size(), 2u);
+  EXPECT_EQ(run.items[run.items.size() - 2].first, "error");
+  EXPECT_EQ(run.items[run.items.size() - 2].second.rfind("Lỗi luồng phụ: ", 0), 0u);
+  EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
+  EXPECT_EQ(folder_files(dir.path()),
+            (std::vector<std::string>{"3D_Result_contour_Khu_đồi_Site_2024-05-01-101500_.dxf"}));
+  for (const auto& e : run.events) EXPECT_NE(e.type, "info_box");
+}
+
+}  // namespace
+}  // namespace rc::test

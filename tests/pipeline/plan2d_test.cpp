@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/files.h"
+#include "pipeline/build_context.h"
+#include "pipeline/build_fixture.h"
+#include "pipeline/names.h"
+#include "pipeline/plan2d.h"
+
+namespace rc::test {
+namespace {
+
+// With the code 4326 the local frame is in degrees, shifted so that the
+// point MOC_00 at (100, 0) is the origin: a feature drawn at (100 + x, y)
+// lies at exactly (x, y) in the plan, so distances and areas are exact.
+geo::XY at(double x, double y) { return {100.0 + x, y}; }
+
+std::vector<geo::XY> rect(double x0, double y0, double w, double h) {
+  return {at(x0, y0), at(x0 + w, y0), at(x0 + w, y0 + h), at(x0, y0 + h), at(x0, y0)};
+}
+
+std::vector<geo::KmlFeature> plan_features() {
+  return {
+      point("MOC_00", at(0, 0)),
+      polygon("Lô số 1", rect(10, 10, 20, 30), "Đất, trồng chè"),            // 600: m2 row
+      polygon("Đồi lớn", rect(50, 0, 100, 200), "Dòng 1\nDòng 2"),            // 20000: ha row
+      line("Tuyến 1", {at(0, 50), at(30, 54)}, "đường \"cũ\""),              // 5 ... length 30.27
+      line("Lô hở", {at(0, 60), at(10, 60), at(10, 70), at(0, 70), at(0, 61.9)}),  // ends 1.9 apart
+      line("Lô chéo", {at(20, 60), at(30, 70), at(30, 60), at(20, 70), at(20, 61.5)}),  // closes, crosses itself
+      line("Tuyến 2", {at(40, 60), at(50, 60), at(50, 70), at(40, 70), at(40, 62)}),     // ends exactly 2.0 apart
+      point("Giếng nước", at(5, 5)),
+      polygon("Lô số 1", rect(0, -20, 1, 1)),                                 // same name again
+  };
+}
+
+struct PlanRun {
+  ScratchDir dir;
+  BuildRun run;
+  Json plan;
+  explicit PlanRun(std::vector<std::string> answers, std::vector<geo::KmlFeature> features = plan_features())
+      : run(std::move(answers)) {
+    run_build(run, params_for(std::move(features), dir.path(), {1}, "none"));
+    plan = read_back(dir / "2D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf");
+  }
+};
+
+TEST(Plan2d, AreaListRowsFollowTheFileOrderWithTheirUnits) {
+  PlanRun r({"4326", "V1"});
+  const std::vector<std::vector<std::string>> expected = {
+      {"1", "", "Lô số 1", "600.00 m2", "Đất, trồng chè"},
+      {"2", "", "Đồi lớn", "2.00 ha", "Dòng 1\nDòng 2"},
+      {"3", "", "Tuyến 1", "30.3 m", "đường \"cũ\""},
+      {"4", "", "Lô hở", "100.00 m2", "[Sửa lỗi hở] "},
+      {"5", "", "Lô chéo", "0.00 m2", ""},
+      {"6", "", "Tuyến 2", "38.0 m", ""},
+      {"7", "", "Lô số 1", "1.00 m2", ""},
+  };
+  EXPECT_EQ(r.run.table_rows(), expected);
+}
+
+TEST(Plan2d, LayersCarryTheirColoursLinetypesAndWeights) {
+  PlanRun r({"4326", "V1"});
+  struct LayerCase {
+    const char* name;
+    int color;
+    const char* linetype;
+    int lineweight;
+  };
+  const LayerCase cases[] = {
+      {"V1_LO_SO_1_RANH", 7, "DASHED", 35}, {"V1_MOC_00_RANH", 7, "DASHED", 35},
+      {"V1_DOI_LON_RANH", 7, "DASHED", 35}, {"2D-V1_BANGTEN", 2, "Continuous", -3},
+      {"V1_DIEM_MARKER", 1, "Continuous", -3}, {"2D_COMPASS_BASE", 7, "Continuous", -3},
+  };
+  for (const auto& c : cases) {
+    const Json* l = find_layer(r.plan, c.name);
+    ASSERT_NE(l, nullptr) << c.name;
+    EXPECT_EQ((*l)["color"].integer(), c.color) << c.name;
+    EXPECT_EQ((*l)["linetype"].str(), c.linetype) << c.name;
+    EXPECT_EQ((*l)["lineweight"].integer(), c.lineweight) << c.name;
+  }
+}
+
+TEST(Plan2d, EveryFeatureIsOneInsertOfItsOwnBlockWithTagsNestedInside) {
+  PlanRun r({"4326", "V1"});
+  std::vector<std::string> inserted;
+  for (const auto& node : r.plan["insert_tree"].arr()) inserted.push_back(node["name"].str());
+  EXPECT_EQ(inserted, (std::vector<std::string>{"FEATURE_MOC_00_V1", "FEATURE_LO_SO_1_V1", "FEATURE_DOI_LON_V1",
+                                                "FEATURE_TUYEN_1_V1", "FEATURE_LO_HO_V1", "FEATURE_LO_CHEO_V1",
+                                                "FEATURE_TUYEN_2_V1", "FEATURE_GIENG_NUOC_V1",
+                                                "FEATURE_LO_SO_1_V1_1", "COMPASS_BASE_2024-05-01-101500"}));
+  // The second parcel of the same name gets the next free names all the way down.
+  const Json& second = r.plan["insert_tree"][8];
+  ASSERT_EQ(second["children"].size(), 1u);
+  EXPECT_EQ(second["children"][0]["name"].str(), "TAG_LO_SO_1_V1_1");
+  EXPECT_EQ(second["children"][0]["layer"].str(), "2D-V1_BANGTEN");
+  std::vector<std::string> subs;
+  for (const auto& c : second["children"][0]["children"].arr()) subs.push_back(c["name"].str());
+  EXPECT_EQ(subs, (std::vector<std::string>{"TAG_LO_SO_1_V1_1_GEOM", "TAG_LO_SO_1_V1_1_NAME",
+                                            "TAG_LO_SO_1_V1_1_AREA"}));
+  // The nearly closed line got a tag; the line closed exactly 2.0 apart did not.
+  EXPECT_EQ(r.plan["insert_tree"][4]["children"].size(), 1u);
+  EXPECT_EQ(r.plan["insert_tree"][6]["children"].size(), 0u);
+}
+
+TEST(Plan2d, OutlinesAreClosedForParcelsOnlyAndPointsGetOneVertex) {
+  PlanRun r({"4326", "V1"});
+  struct OutlineCase {
+    const char* block;
+    bool closed;
+    size_t vertices;
+  };
+  const OutlineCase cases[] = {
+      {"FEATURE_LO_SO_1_V1", true, 5}, {"FEATURE_LO_HO_V1", false, 5}, {"FEATURE_TUYEN_1_V1", false, 2},
+      {"FEATURE_GIENG_NUOC_V1", false, 1},
+  };
+  for (const auto& c : cases) {
+    const Json* b = find_block(r.plan, c.block);
+    ASSERT_NE(b, nullptr) << c.block;
+    const Json& outline = (*b)["entities"][0];
+    EXPECT_EQ(outline["type"].str(), "LWPOLYLINE") << c.block;
+    EXPECT_EQ(outline["closed"].boolean(), c.closed) << c.block;
+    EXPECT_EQ(outline["points"].size(), c.vertices) << c.block;
+  }
+  const Json* lo = find_block(r.plan, "FEATURE_LO_SO_1_V1");
+  EXPECT_EQ((*lo)["entities"][0]["points"][0][0].num(), 10.0);
+  EXPECT_EQ((*lo)["entities"][0]["points"][0][1].num(), 10.0);
+}
+
+TEST(Plan2d, TagRadiusAndTextsFollowTheArea) {
+  PlanRun r({"4326", "V1"});
+  struct TagCase {
+    const char* block;
+    double area;
+    double cx, cy;
+  };
+  const TagCase cases[] = {
+      {"TAG_LO_SO_1_V1", 600.0, 20.0, 25.0},
+      {"TAG_DOI_LON_V1", 20000.0, 100.0, 100.0},
+      {"TAG_LO_SO_1_V1_1", 1.0, 0.5, -19.5},
+  };
+  for (const auto& c : cases) {
+    const double radius = std::max(3.5, std::sqrt(c.area) / 10.0) * 1.2;
+    const Json* geom = find_block(r.plan, std::string(c.block) + "_GEOM");
+    ASSERT_NE(geom, nullptr) << c.block;
+    const Json& arc = (*geom)["entities"][0];
+    EXPECT_EQ(arc["type"].str(), "ARC");
+    EXPECT_DOUBLE_EQ(arc["radius"].num(), radius) << c.block;
+    EXPECT_EQ(arc["start_angle"].num(), 5.0);
+    EXPECT_EQ(arc["end_angle"].num(), 355.0);
+    EXPECT_EQ(arc["color"].integer(), 2);
+    const Json& divider = (*geom)["entities"][1];
+    EXPECT_DOUBLE_EQ(divider["start"][0].num(), -0.7 * radius);
+    EXPECT_DOUBLE_EQ(divider["end"][0].num(), 0.7 * radius);
+  }
+  // The tag block sits at the parcel's centroid, 0.1 above the plan.
+  const Json* feat = find_block(r.plan, "FEATURE_LO_SO_1_V1");
+  const Json& tag_insert = (*feat)["entities"][1];
+  EXPECT_EQ(tag_insert["name"].str(), "TAG_LO_SO_1_V1");
+  EXPECT_NEAR(tag_insert["insert"][0].num(), 20.0, 1e-9);
+  EXPECT_NEAR(tag_insert["insert"][1].num(), 25.0, 1e-9);
+  EXPECT_EQ(tag_insert["insert"][2].num(), 0.1);
+  // The name text starts 0.3 x len(name) x t_h to the left: "Lô số 1" has 7 characters.
+  const double t_h = 0.35 * 3.5 * 1.2;
+  const Json* name = find_block(r.plan, "TAG_LO_SO_1_V1_NAME");
+  ASSERT_NE(name, nullptr);
+  double min_x = 1e9;
+  for (const auto& e : (*name)["entities"].arr()) {
+    EXPECT_EQ(e["layer"].str(), "2D-V1_BANGTEN");
+    for (const auto& p : e["points"].arr()) min_x = std::min(min_x, p[0].num());
+  }
+  EXPECT_NEAR(min_x, -0.3 * 7 * t_h, 0.05 * t_h);
+}
+
+TEST(Plan2d, PointMarkerHasItsSymbolAndName) {
+  PlanRun r({"4326", "V1"});
+  const Json* m = find_block(r.plan, "MARKER_GIENG_NUOC");
+  ASSERT_NE(m, nullptr);
+  const Json& arc = (*m)["entities"][0];
+  EXPECT_EQ(arc["type"].str(), "ARC");
+  EXPECT_EQ(arc["radius"].num(), 2.0);
+  EXPECT_EQ(arc["start_angle"].num(), 10.0);
+  EXPECT_EQ(arc["end_angle"].num(), 350.0);
+  EXPECT_EQ(arc["color"].integer(), 1);
+  EXPECT_EQ(arc["layer"].str(), "0");
+  EXPECT_EQ((*m)["entities"][1]["start"][0].num(), -1.2);
+  EXPECT_EQ((*m)["entities"][2]["end"][1].num(), 1.2);
+  EXPECT_GT((*m)["entities"].size(), 3u);  // the name's strokes
+  EXPECT_EQ((*m)["entities"][3]["layer"].str(), "V1_DIEM_MARKER");
+  const Json* feat = find_block(r.plan, "FEATURE_GIENG_NUOC_V1");
+  const Json& ins = (*feat)["entities"][1];
+  EXPECT_EQ(ins["name"].str(), "MARKER_GIENG_NUOC");
+  EXPECT_EQ(ins["layer"].str(), "V1_DIEM_MARKER");
+  EXPECT_EQ(ins["insert"][0].num(), 5.0);
+  EXPECT_EQ(ins["insert"][1].num(), 5.0);
+}
+
+TEST(Plan2d, CompassSitsAtTheLowerLeftCornerOfTheDrawnFeatures) {
+  PlanRun r({"4326", "V1"});
+  const Json& last = r.plan["modelspace"][r.plan["modelspace"].size() - 1];
+  EXPECT_EQ(last["name"].str(), "COMPASS_BASE_2024-05-01-101500");
+  EXPECT_EQ(last["layer"].str(), "2D_COMPASS_BASE");
+  EXPECT_EQ(last["insert"][0].num(), 0.0);
+  EXPECT_EQ(last["insert"][1].num(), -20.0);
+  const Json* c = find_block(r.plan, "COMPASS_BASE_2024-05-01-101500");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ((*c)["entities"][0]["type"].str(), "CIRCLE");
+  EXPECT_EQ((*c)["entities"][0]["radius"].num(), 10.0);
+  for (const auto& e : (*c)["entities"].arr()) EXPECT_EQ(e["layer"].str(), "2D_COMPASS_BASE");
+}
+
+TEST(Plan2d, PrefixCancelledGivesVxAndATypedPrefixStaysInTagsAndCsv) {
+  {
+    PlanRun r({"4326", "!cancel"});
+    EXPECT_TRUE(r.run.logged("Người dùng không nhập tiền tố, sử dụng tiền tố mặc định: Vx"));
+    EXPECT_NE(find_layer(r.plan, "VX_LO_SO_1_RANH"), nullptr);
+    EXPECT_NE(find_layer(r.plan, "2D-VX_BANGTEN"), nullptr);
+    EXPECT_NE(find_block(r.plan, "TAG_LO_SO_1_Vx"), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(r.dir / "THONG_KE_SO_DO_VX_2024-05-01-101500.csv"));
+  }
+  {
+    PlanRun r({"4326", "Bản 2"});
+    EXPECT_TRUE(r.run.logged("Tiền tố phiên bản: Bản 2"));
+    EXPECT_NE(find_layer(r.plan, "BAN_2_LO_SO_1_RANH"), nullptr);
+    EXPECT_NE(find_block(r.plan, "FEATURE_LO_SO_1_BAN_2"), nullptr);
+    EXPECT_NE(find_block(r.plan, "TAG_LO_SO_1_Bản 2"), nullptr);
+    const std::string csv = base::read_file(r.dir / "THONG_KE_SO_DO_BAN_2_2024-05-01-101500.csv");
+    EXPECT_NE(csv.find("--- PHIÊN BẢN: Bản 2 ---\n"), std::string::npos);
+    EXPECT_TRUE(r.run.logged("Vẽ 2D xong layer BAN_2"));
+  }
+}
+
+TEST(Plan2d, PrefixWithCharactersDxfForbidsKeepsEveryTag) {
+  PlanRun r({"4326", "V1/2\\3"});
+  EXPECT_TRUE(r.run.texts("error").empty()) << r.run.texts("error").front();
+  EXPECT_NE(find_block(r.plan, "TAG_LO_SO_1_V1_2_3"), nullptr);
+  EXPECT_NE(find_layer(r.plan, "V1_2_3_LO_SO_1_RANH"), nullptr);
+  const std::string csv = base::read_file(r.dir / "THONG_KE_SO_DO_V1_2_3_2024-05-01-101500.csv");
+  EXPECT_NE(csv.find("--- PHIÊN BẢN: V1/2\\3 ---\n"), std::string::npos);
+}
+
+TEST(Plan2d, OnlyPointsListNothingAndWriteNoCsv) {
+  ScratchDir dir;
+  BuildRun run({"4326", "V1"});
+  run_build(run, params_for({point("A", at(0, 0)), point("B", at(-3, 4))}, dir.path(), {0}, "none"));
+  EXPECT_TRUE(run.table_rows().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "THONG_KE_SO_DO_V1_2024-05-01-101500.csv"));
+  const Json plan = read_back(dir / "2D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf");
+  const Json& compass = plan["modelspace"][plan["modelspace"].size() - 1];
+  // B, the left-most point, is the origin; A lies at (3, -4) from it.
+  EXPECT_EQ(compass["insert"][0].num(), 0.0);
+  EXPECT_EQ(compass["insert"][1].num(), -4.0);
+}
+
+TEST(StatisticsCsv, GroupsParcelsThenLinesWithExactBytes) {
+  ScratchDir dir;
+  pipeline::ScriptedBuildUi ui;
+  pipeline::BuildParams p;
+  p.kml_path = "/data/Khu A.kml";
+  p.output_folder = dir.path().string();
+  p.timemask = "2024-05-01-101500";
+  pipeline::BuildContext ctx(std::move(p), ui);
+  ctx.v_name = "Bản 2";
+  ctx.safe_v_name = "BAN_2";
+  ctx.areareport_data = {
+      {1, "", "Tuyến, chính", "120.5 m", ""},
+      {2, "", "Lô A", "2.00 ha", "ghi \"chú\""},
+      {3, "", "Lô B", "250.00 m2", "dòng 1\ndòng 2"},
+  };
+  const std::string expected =
+      "\xEF\xBB\xBF"
+      "--- BÁO CÁO THÔNG SỐ KỸ THUẬT DỰ ÁN ---\n"
+      "--- TÊN SƠ ĐỒ: Khu A ---\n"
+      "--- PHIÊN BẢN: Bản 2 ---\n"
+      "Ngày thực hiện: 01/05/2024 10:15:00\n\n"
+      "STT,MÃ,TÊN ĐỐI TƯỢNG,DIỆN TÍCH - ĐỘ DÀI,NOTE\r\n"
+      "\n--- NHÓM 1: THỐNG KÊ DIỆN TÍCH LÔ ĐẤT ---\n"
+      "1,,Lô A,2.00 ha,\"ghi \"\"chú\"\"\"\r\n"
+      "2,,Lô B,250.00 m2,\"dòng 1\ndòng 2\"\r\n"
+      "\n--- NHÓM 2: THỐNG KÊ CHIỀU DÀI TUYẾN ---\n"
+      "3,,\"Tuyến, chính\",120.5 m,\r\n";
+  EXPECT_EQ(pipeline::statistics_csv_text(ctx, "01/05/2024 10:15:00"), expected);
+  EXPECT_EQ(pipeline::statistics_csv_name(ctx), "THONG_KE_SO_DO_BAN_2_2024-05-01-101500.csv");
+
+  ctx.p.kml_path = "/data/Khu A.KML";
+  ctx.areareport_data.erase(ctx.areareport_data.begin() + 1, ctx.areareport_data.end());
+  const std::string only_lines = pipeline::statistics_csv_text(ctx, "x");
+  EXPECT_NE(only_lines.find("--- TÊN SƠ ĐỒ: Khu A.KML ---\n"), std::string::npos);
+  EXPECT_EQ(only_lines.find("NHÓM 1"), std::string::npos);
+  EXPECT_NE(only_lines.find("\n--- NHÓM 2: THỐNG KÊ CHIỀU DÀI TUYẾN ---\n1,,\"Tuyến, chính\",120.5 m,\r\n"),
+            std::string::npos);
+
+  pipeline::write_statistics_csv(ctx);
+  EXPECT_TRUE(ui.log_items().back().second == "--- ĐÃ XUẤT BÁO CÁO PHÂN NHÓM: THONG_KE_SO_DO_BAN_2_2024-05-01-101500.csv ---");
+}
+
+struct NameCase {
+  const char* in;
+  const char* out;
+};
+
+TEST(Names, PlanCleanNamesAndPrefixes) {
+  const NameCase clean[] = {
+      {"Lô số 1", "LO_SO_1"}, {"", ""}, {"Đồi A-2 (mới)", "DOI_A-2__MOI_"}, {"a/b\\c", "A_B_C"},
+      {"Ñandú", "NANDU"},     {"中", "_"},
+  };
+  for (const auto& c : clean) EXPECT_EQ(pipeline::plan_clean_name(c.in), c.out) << c.in;
+
+  const NameCase prefix[] = {
+      {"Bản 2", "BAN_2"}, {"V1", "V1"}, {"a<b>c/d\"e:f;g?h*i|j=k,l m", "A_B_C_D_E_F_G_H_I_J_K_L_M"},
+      {"V1\\2`3", "V1_2_3"}, {"tab\there", "TAB_HERE"},
+  };
+  for (const auto& c : prefix) EXPECT_EQ(pipeline::safe_prefix(c.in), c.out) << c.in;
+
+  const NameCase features[] = {
+      {" Đồi A-2 (mới) ", "Đồi_A2_mới"}, {"Lô 1", "Lô_1"}, {"Lô 1!", "Lô_1"}, {"a\tb", "ab"},
+      {"x  y", "x__y"}, {"123", "123"}, {"e\xCC\x81", "e"},  // a combining accent is dropped
+  };
+  for (const auto& c : features) EXPECT_EQ(pipeline::sanitise_feature_name(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace rc::test
