@@ -1,0 +1,75 @@
+// Step 2's elevation loading: samples (longitude, latitude, height) from the
+// elevation service's tab-separated answer or from a GeoTIFF model.
+//
+// The window asks for the file (open-file dialog); when the user picks one,
+// load_elevation_data reads it, logs every step and returns the samples. A
+// failed read is only logged: the build starts with the samples read.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geo/feature.h"
+#include "input/messages.h"
+
+namespace rc::input {
+
+// Texts of the elevation file dialog; the first filter is shown first.
+inline constexpr std::string_view kElevationOpenTitle =
+    "Chọn dữ liệu cao độ (Dữ liệu phải bao phủ đối tượng muốn vẽ)";
+struct FileFilter {
+  std::string_view label;
+  std::string_view patterns;
+};
+inline constexpr FileFilter kElevationFilters[] = {
+    {"Elevation files", "*.txt *.tif"}, {"Text files", "*.txt"}, {"GeoTIFF files", "*.tif"}};
+
+// Three lists of one length: a sample is the entries at one position.
+struct ElevationSamples {
+  std::vector<double> lons, lats, alts;
+  size_t size() const { return alts.size(); }
+};
+
+struct ElevationData {
+  std::string elevation_type;  // lower-case extension with its dot, "" when none
+  ElevationSamples samples;
+};
+
+// The extension of a path's file name from its last dot, in lower case; ""
+// when the name has no dot after its first character.
+std::string lower_extension(std::string_view path);
+
+// The service's text file: first line skipped; each further line trimmed and
+// split at TABs; lines of fewer than four fields skipped; fields 1, 2, 3 are
+// latitude, longitude, height. Logs "Đã nạp N điểm từ file TXT." or, on the
+// first failure, "LỖI đọc file TXT: " + error (the samples before it stay).
+void read_elevation_text(const std::string& path, ElevationSamples& out, const LogSink& log);
+
+// The GeoTIFF path: the window of band 1 around every feature (widened by
+// kGeotiffMargin degrees), Gaussian-smoothed (1 cell), up-sampled three times
+// with cubic B-splines, and each cell that passes the height filter turned
+// back into WGS84. Cells outside the raster carry no height. Logs its
+// progress, its warning or "LỖI đọc file TIF: " + error.
+void read_elevation_geotiff(const std::string& path, const std::vector<geo::KmlFeature>& features,
+                            ElevationSamples& out, const LogSink& log);
+
+inline constexpr double kGeotiffMargin = 0.001;
+inline constexpr double kGeotiffSigma = 1.0;
+inline constexpr int kGeotiffZoom = 3;
+inline constexpr double kHeightMin = -1000.0;  // both bounds excluded
+inline constexpr double kHeightMax = 10000.0;
+// kHeightMin < z < kHeightMax; not-a-number fails.
+bool passes_height_filter(double z);
+// Most cells the up-sampled grid may hold; a larger window is refused with
+// an error instead of exhausting the memory.
+inline constexpr double kGeotiffMaxCells = 100'000'000;
+
+// The elevation step for a chosen file: reads ".txt" or ".tif" (any case),
+// nothing for another extension, then logs "Đã nạp dữ liệu cao độ: " + the
+// file's name. Never throws.
+ElevationData load_elevation_data(const std::string& gps_file_path, const std::vector<geo::KmlFeature>& features,
+                                  const LogSink& log);
+
+}  // namespace rc::input

@@ -1,0 +1,160 @@
+#include "input/step2.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "base/files.h"
+#include "base/strings.h"
+#include "base/timefmt.h"
+#include "base/unicode.h"
+#include "input/step1.h"
+#include "pipeline/worker.h"
+
+namespace rc::input {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kJoinedNamesLimit = 50;  // code points
+constexpr std::string_view kFolderUnsafe = "<>/\\\":;?*|=, ";
+const char* const kFinalDone = "--- ĐÃ HOÀN THÀNH TÁC VỤ ---";
+
+std::string file_name_of(const std::string& path) { return base::path_to_utf8(base::path_from_utf8(path).filename()); }
+
+}  // namespace
+
+bool is_build_mode(std::string_view mode) {
+  for (const BuildMode& m : kBuildModes) {
+    if (m.value == mode) return true;
+  }
+  return false;
+}
+
+bool mode_needs_elevation(std::string_view mode) {
+  return mode == "contour" || mode == "line" || mode == "3dRoad" || mode == "auto_route";
+}
+
+std::string step2_time_stamp() { return base::local_time_text("%Y-%m-%d-%H%M%S"); }
+
+KmlReadResult step2_open_kml(const std::string& kml_path, const LogSink& log) {
+  log("Đã chọn Sơ đồ: " + file_name_of(kml_path));
+  return load_kml_features(kml_path, log);
+}
+
+std::optional<Step2Selection> step2_confirm_selection(const std::vector<geo::KmlFeature>& features,
+                                                      const std::vector<int>& rows, const std::string& mode,
+                                                      const LogSink& log) {
+  const std::vector<int> ordered = rows_in_table_order(rows);
+  if (ordered.empty()) {
+    log("Vui lòng chọn 1 ranh giới tuyến gốc");
+    return std::nullopt;
+  }
+  Step2Selection s;
+  s.selected_indices = ordered;
+  s.idx = ordered.front();
+  s.selected_name = features.at(static_cast<size_t>(s.idx)).name;
+  s.mode = mode;
+  for (const int i : ordered) s.list_names.push_back(features.at(static_cast<size_t>(i)).name);
+  s.full_batch_name = base::join(s.list_names, "-");
+  log("Đã chọn : CHỌN RANH GIỚI / TUYẾN GỐC : " + s.full_batch_name + " , KIỂU DỰNG 3D :" + mode + " ");
+  return s;
+}
+
+std::string project_folder_name(const std::string& kml_path, const Step2Selection& sel,
+                                const std::string& timemask) {
+  const std::string kml_filename = base::replace_all(file_name_of(kml_path), ".kml", "");
+  const size_t n = sel.selected_indices.size();
+  std::string raw;
+  if (n > 1) {
+    if (base::code_point_count(sel.full_batch_name) > kJoinedNamesLimit) {
+      raw = kml_filename + "_" + sel.list_names.front() + "_and_" + std::to_string(n - 1) + "_others";
+    } else {
+      raw = kml_filename + "_" + sel.full_batch_name;
+    }
+  } else {
+    raw = kml_filename + "_" + sel.selected_name;
+  }
+  // All thirteen characters are ASCII, so replacing bytes never touches a
+  // multi-byte character.
+  for (char& c : raw) {
+    if (kFolderUnsafe.find(c) != std::string_view::npos) c = '_';
+  }
+  return raw + "_" + timemask;
+}
+
+pipeline::BuildParams prepare_build(LaunchRequest req, const LogSink& log) {
+  const std::string namemask = project_folder_name(req.kml_path, req.selection, req.timemask);
+  const fs::path folder = base::path_from_utf8(req.kml_path).parent_path() / base::path_from_utf8(namemask);
+  const std::string output_folder = base::path_to_utf8(folder);
+  if (!fs::exists(folder)) {
+    fs::create_directories(folder);
+    log("Tạo thư mục dự án: " + namemask);
+  } else if (!fs::is_directory(folder)) {
+    throw std::runtime_error("'" + output_folder + "' đã tồn tại nhưng không phải là thư mục");
+  }
+
+  pipeline::BuildParams p;
+  p.idx = req.selection.idx;
+  p.mode = req.selection.mode;
+  p.kml_path = req.kml_path;
+  p.output_folder = output_folder;
+  p.lons = std::move(req.elevation.samples.lons);
+  p.lats = std::move(req.elevation.samples.lats);
+  p.alts = std::move(req.elevation.samples.alts);
+  p.features = std::move(req.features);
+  p.namemask = namemask;
+  p.timemask = req.timemask;
+  p.selected_name = req.selection.selected_name;
+  p.elevation_type = req.elevation.elevation_type;
+  p.selected_indices = req.selection.selected_indices;
+  return p;
+}
+
+void start_build_worker(pipeline::BuildParams params, std::shared_ptr<pipeline::BuildUi> ui,
+                        std::function<void()> on_finished) {
+  if (!ui) throw std::invalid_argument("start_build_worker: no BuildUi");
+  std::thread([p = std::move(params), ui = std::move(ui), fin = std::move(on_finished)]() mutable {
+    // The worker reports its own failures; this guard only keeps an escaped
+    // exception from ending the whole program, and still ends the build with
+    // the items that restore the window's cursor.
+    try {
+      pipeline::worker_build_3d(std::move(p), *ui);
+    } catch (const std::exception& e) {
+      try {
+        ui->post("error", std::string("Lỗi luồng phụ: ") + e.what());
+        ui->post("done", kFinalDone);
+      } catch (...) {
+      }
+    } catch (...) {
+      try {
+        ui->post("error", "Lỗi luồng phụ: lỗi không xác định");
+        ui->post("done", kFinalDone);
+      } catch (...) {
+      }
+    }
+    if (fin) fin();
+  }).detach();
+}
+
+LaunchResult launch_build(LaunchRequest req, const LogSink& log, std::shared_ptr<pipeline::BuildUi> ui,
+                          const std::function<void(bool busy)>& set_busy,
+                          const std::function<void(const pipeline::BuildParams&)>& inspect,
+                          std::function<void()> on_finished) {
+  bool busy = false;
+  try {
+    pipeline::BuildParams p = prepare_build(std::move(req), log);
+    if (inspect) inspect(p);
+    if (set_busy) set_busy(true);
+    busy = true;
+    start_build_worker(std::move(p), std::move(ui), std::move(on_finished));
+    return {true, std::nullopt};
+  } catch (const std::exception& e) {
+    log(std::string("LỖI khởi động dựng 3D: ") + e.what());
+    if (busy && set_busy) set_busy(false);
+    return {false, error_alert("Lỗi", std::string("Không khởi động được dựng 3D: ") + e.what())};
+  }
+}
+
+}  // namespace rc::input

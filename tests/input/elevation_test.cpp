@@ -1,0 +1,291 @@
+// Step 2's elevation loading: the service's text file and the GeoTIFF path
+// (window, smoothing and up-sampling checked against SciPy, height filter,
+// cells outside the raster, transformation back to WGS84).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "base/numtext.h"
+#include "base/strings.h"
+#include "input/elevation.h"
+#include "input_test_util.h"
+#include "raster_fixture.h"
+#include "support/test_support.h"
+
+namespace rc::test {
+namespace {
+
+using geo::GeomKind;
+using geo::KmlFeature;
+using geo::XY;
+using input::load_elevation_data;
+
+std::vector<std::string> expect_lines(std::initializer_list<std::string> l) { return l; }
+
+TEST(ElevationType, ExtensionOfTheFileName) {
+  struct Case {
+    const char* path;
+    const char* ext;
+  };
+  const Case cases[] = {{"/d/heights.txt", ".txt"}, {"/d/DEM.TIF", ".tif"}, {"/d/a.b.Txt", ".txt"},
+                        {"/d/dem.tiff", ".tiff"},   {"/d/noext", ""},         {"/d/.txt", ""},
+                        {"/d.x/noext", ""},         {"/d/x.", "."},           {"rel.TXT", ".txt"}};
+  for (const Case& c : cases) EXPECT_EQ(input::lower_extension(c.path), c.ext) << c.path;
+}
+
+TEST(ElevationText, ReadsFieldsOneTwoThreeAndSkipsShortLines) {
+  ScratchDir dir;
+  write_text(dir / "h.txt",
+             "id\tlatitude\tlongitude\televation\n"
+             "1\t21.001\t105.801\t12.5\n"
+             "\n"
+             "short\t21.0\t105.8\n"
+             "2\t21.002\t105.802\t13.25\textra\tfields\n"
+             "  3\t 21.003 \t105.803\tnan\t\r\n"
+             "\t21.9\t105.9\t14\t99\r"  // a leading TAB is trimmed away: fields shift by one
+             "4\t2.1e1\t105.804\t-7");
+  LogRecorder log;
+  const auto d = load_elevation_data(u8(dir / "h.txt"), {}, log.sink());
+  EXPECT_EQ(d.elevation_type, ".txt");
+  EXPECT_EQ(d.samples.lats, (std::vector<double>{21.001, 21.002, 21.003, 105.9, 21.0}));
+  EXPECT_EQ(d.samples.lons, (std::vector<double>{105.801, 105.802, 105.803, 14, 105.804}));
+  ASSERT_EQ(d.samples.alts.size(), 5u);
+  EXPECT_EQ(d.samples.alts[0], 12.5);
+  EXPECT_EQ(d.samples.alts[1], 13.25);
+  EXPECT_TRUE(std::isnan(d.samples.alts[2]));
+  EXPECT_EQ(d.samples.alts[3], 99);
+  EXPECT_EQ(d.samples.alts[4], -7);
+  EXPECT_EQ(log.lines, expect_lines({"Đã nạp 5 điểm từ file TXT.", "Đã nạp dữ liệu cao độ: h.txt"}));
+}
+
+TEST(ElevationText, FailuresKeepTheSamplesBeforeThem) {
+  struct Case {
+    const char* what;
+    std::string content;
+    size_t samples;
+    const char* line;  // the reader's line
+  };
+  const Case cases[] = {
+      {"header only", "header\n", 0, "Đã nạp 0 điểm từ file TXT."},
+      {"empty file", "", 0, "Đã nạp 0 điểm từ file TXT."},
+      {"bad height mid-file", "h\n1\t21\t105\t10\n2\t21\t105\tabc\n3\t21\t105\t12\n", 1,
+       "LỖI đọc file TXT: Dòng 3: 'abc' không phải là số"},
+      {"decimal comma", "h\n1\t21,5\t105\t10\n", 0, "LỖI đọc file TXT: Dòng 2: '21,5' không phải là số"},
+      {"not UTF-8", "h\n1\t21\t105\t10\n2\t21\t105\t1\xff\n", 0, "LỖI đọc file TXT: Tệp không phải văn bản UTF-8 hợp lệ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_text(dir / "h.TXT", c.content);
+    LogRecorder log;
+    const auto d = load_elevation_data(u8(dir / "h.TXT"), {}, log.sink());
+    EXPECT_EQ(d.elevation_type, ".txt");
+    EXPECT_EQ(d.samples.size(), c.samples);
+    EXPECT_EQ(d.samples.lons.size(), c.samples);
+    EXPECT_EQ(d.samples.lats.size(), c.samples);
+    EXPECT_EQ(log.lines, expect_lines({c.line, "Đã nạp dữ liệu cao độ: h.TXT"}));
+  }
+  LogRecorder log;
+  const auto d = load_elevation_data("/không/có/h.txt", {}, log.sink());
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[0].rfind("LỖI đọc file TXT: ", 0), 0u);
+  EXPECT_EQ(log.lines[1], "Đã nạp dữ liệu cao độ: h.txt");
+}
+
+TEST(ElevationFile, OtherExtensionsAreNotRead) {
+  ScratchDir dir;
+  write_text(dir / "dem.tiff", "h\n1\t21\t105\t10\n");
+  write_text(dir / "dem", "h\n1\t21\t105\t10\n");
+  for (const char* name : {"dem.tiff", "dem"}) {
+    LogRecorder log;
+    const auto d = load_elevation_data(u8(dir / name), {}, log.sink());
+    EXPECT_EQ(d.elevation_type, input::lower_extension(name));
+    EXPECT_EQ(d.samples.size(), 0u);
+    EXPECT_EQ(log.lines, expect_lines({std::string("Đã nạp dữ liệu cao độ: ") + name}));
+  }
+}
+
+TEST(ElevationFilter, BothBoundsExcludedAndNanDropped) {
+  EXPECT_FALSE(input::passes_height_filter(-1000.0));
+  EXPECT_TRUE(input::passes_height_filter(std::nextafter(-1000.0, 0.0)));
+  EXPECT_FALSE(input::passes_height_filter(10000.0));
+  EXPECT_TRUE(input::passes_height_filter(std::nextafter(10000.0, 0.0)));
+  EXPECT_TRUE(input::passes_height_filter(0.0));
+  EXPECT_FALSE(input::passes_height_filter(NAN));
+  EXPECT_FALSE(input::passes_height_filter(-INFINITY));
+}
+
+// A WGS84 raster of 0.001° cells, 200 x 200, whose top-left corner is 105°E 22°N.
+const std::array<double, 6> kGeoGt = {105.0, 0.001, 0, 22.0, 0, -0.001};
+double terrain(int r, int c) { return 100 + 0.5 * r + 0.25 * c + 3 * std::sin(r * 0.3) * std::cos(c * 0.2); }
+
+KmlFeature parcel(double lon0, double lat0, double lon1, double lat1) {
+  return {"P", {GeomKind::Polygon, {{lon0, lat0}, {lon1, lat0}, {lon1, lat1}, {lon0, lat1}, {lon0, lat0}}}, ""};
+}
+
+std::vector<double> run_scipy(const std::string& op, const std::vector<double>& grid, size_t rows, size_t cols,
+                              const ScratchDir& dir) {
+  const auto in = dir / "in.f64", out = dir / "out.f64";
+  {
+    std::ofstream f(in, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(grid.data()), static_cast<std::streamsize>(grid.size() * sizeof(double)));
+  }
+  const auto r = run_python_tool("input_ndimage.py", {op, std::to_string(rows), std::to_string(cols), u8(in), u8(out)});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string bytes = read_text(out);
+  std::vector<double> v(bytes.size() / sizeof(double));
+  std::memcpy(v.data(), bytes.data(), v.size() * sizeof(double));
+  return v;
+}
+
+TEST(ElevationGeotiff, WindowSmoothingZoomAndPositionsMatchTheReference) {
+  ScratchDir dir;
+  make_geotiff(dir / "dem.tif", 200, 200, kGeoGt, "EPSG:4326", terrain);
+  // Widened by 0.001° the box is columns 50..79 and rows 80..99: 20 x 30 cells.
+  const std::vector<KmlFeature> features = {parcel(105.051, 21.901, 105.079, 21.919)};
+  LogRecorder log;
+  const auto d = load_elevation_data(u8(dir / "dem.tif"), features, log.sink());
+  EXPECT_EQ(d.elevation_type, ".tif");
+  EXPECT_EQ(log.lines, expect_lines({"Đang trích xuất dữ liệu từ file GeoTIFF...",
+                                     "Đang trích xuất dữ liệu vùng ranh giới dự án...",
+                                     "Đã nội suy làm mượt. Lưới mới: 60x90 điểm. Độ phân giải ~6m.",
+                                     "Hoàn thành! Trích xuất 5400 điểm chi tiết chuẩn hóa về EPSG:4326.",
+                                     "Đã nạp dữ liệu cao độ: dem.tif"}));
+  ASSERT_EQ(d.samples.size(), 5400u);
+
+  std::vector<double> window;
+  for (int r = 80; r < 100; ++r) {
+    for (int c = 50; c < 80; ++c) window.push_back(terrain(r, c));
+  }
+  const auto ref = run_scipy("both", window, 20, 30, dir);
+  ASSERT_EQ(ref.size(), 5400u);
+  for (size_t k = 0; k < 5400; ++k) {
+    const size_t r = k / 90, c = k % 90;
+    ASSERT_NEAR(d.samples.alts[k], ref[k], 1e-7) << r << "," << c;
+    // Each up-sampled cell sits at its top-left corner, a third of a cell apart.
+    ASSERT_NEAR(d.samples.lons[k], 105.050 + static_cast<double>(c) * 0.001 / 3, 1e-9);
+    ASSERT_NEAR(d.samples.lats[k], 21.920 - static_cast<double>(r) * 0.001 / 3, 1e-9);
+  }
+}
+
+TEST(ElevationGeotiff, WindowSpansEveryFeatureWithTheMargin) {
+  ScratchDir dir;
+  make_geotiff(dir / "dem.tif", 200, 200, kGeoGt, "EPSG:4326", terrain, GDT_Int16);
+  // Columns 50..150 (101) and rows 80..150 (71).
+  std::vector<KmlFeature> features = {parcel(105.051, 21.901, 105.079, 21.919)};
+  features.push_back(KmlFeature{"Mốc xa", geo::Geometry{GeomKind::Point, {XY{105.150, 21.850}}}, ""});
+  LogRecorder log;
+  const auto d = load_elevation_data(u8(dir / "dem.tif"), features, log.sink());
+  ASSERT_GE(log.lines.size(), 3u);
+  EXPECT_EQ(log.lines[2], "Đã nội suy làm mượt. Lưới mới: 213x303 điểm. Độ phân giải ~6m.");
+  EXPECT_EQ(d.samples.size(), 213u * 303u);
+}
+
+TEST(ElevationGeotiff, HeightFilterDropsCellsOutOfRange) {
+  ScratchDir dir;
+  // The western half lies far below -1000 m, the eastern half far above 10000 m, a middle band is normal.
+  make_geotiff(dir / "dem.tif", 200, 200, kGeoGt, "EPSG:4326",
+               [](int, int c) { return c < 60 ? -5000.0 : c < 70 ? 50.0 : 20000.0; });
+  LogRecorder log;
+  const auto d = load_elevation_data(u8(dir / "dem.tif"), {parcel(105.051, 21.901, 105.079, 21.919)}, log.sink());
+  ASSERT_GT(d.samples.size(), 0u);
+  EXPECT_LT(d.samples.size(), 5400u);
+  for (size_t k = 0; k < d.samples.size(); ++k) {
+    EXPECT_TRUE(d.samples.alts[k] > -1000 && d.samples.alts[k] < 10000) << d.samples.alts[k];
+    EXPECT_GT(d.samples.lons[k], 105.058);  // nothing from the western half's interior
+    EXPECT_LT(d.samples.lons[k], 105.071);
+  }
+  EXPECT_EQ(log.lines[3], "Hoàn thành! Trích xuất " + std::to_string(d.samples.size()) +
+                              " điểm chi tiết chuẩn hóa về EPSG:4326.");
+}
+
+// Cells of the window beyond the raster's edge carry no height: no sample
+// lies off the raster, and the samples near the edge are not pulled toward a
+// fill value.
+TEST(ElevationGeotiff, SamplesOutsideTheRasterAreDropped) {
+  ScratchDir dir;
+  make_geotiff(dir / "dem.tif", 200, 200, kGeoGt, "EPSG:4326", [](int, int) { return 42.0; });
+  LogRecorder log;
+  // The raster ends at 105.2°E; the parcel reaches to 105.23°E.
+  const auto d = load_elevation_data(u8(dir / "dem.tif"), {parcel(105.190, 21.950, 105.230, 21.960)}, log.sink());
+  ASSERT_GT(d.samples.size(), 0u);
+  double max_lon = -INFINITY;
+  for (size_t k = 0; k < d.samples.size(); ++k) {
+    EXPECT_NEAR(d.samples.alts[k], 42.0, 1e-9);
+    max_lon = std::max(max_lon, d.samples.lons[k]);
+  }
+  EXPECT_LT(max_lon, 105.2);
+  EXPECT_GT(max_lon, 105.199);
+
+  // Wholly outside: the warning and no sample.
+  LogRecorder log2;
+  const auto none = load_elevation_data(u8(dir / "dem.tif"), {parcel(106.5, 21.5, 106.6, 21.6)}, log2.sink());
+  EXPECT_EQ(none.samples.size(), 0u);
+  ASSERT_EQ(log2.lines.size(), 5u);
+  EXPECT_EQ(log2.lines[3], "CẢNH BÁO: Không có dữ liệu cao độ nào được trích xuất. Kiểm tra lại ranh giới KML.");
+}
+
+// A projected raster: samples come back as longitude/latitude, on the
+// up-sampled lattice of the raster's own system.
+TEST(ElevationGeotiff, ProjectedRasterComesBackInLongitudeLatitudeOrder) {
+  ScratchDir dir;
+  make_geotiff(dir / "utm.tif", 400, 400, {580000, 30, 0, 2330000, 0, -30}, "EPSG:32648",
+               [](int r, int c) { return 200 + 0.1 * r - 0.05 * c; }, GDT_Float32);
+  LogRecorder log;
+  const auto d = load_elevation_data(u8(dir / "utm.tif"), {parcel(105.80, 21.00, 105.81, 21.01)}, log.sink());
+  ASSERT_GT(d.samples.size(), 100u) << base::join(log.lines, "\n");
+  for (size_t k = 0; k < d.samples.size(); k += 97) {
+    EXPECT_GT(d.samples.lons[k], 105.79);
+    EXPECT_LT(d.samples.lons[k], 105.82);
+    EXPECT_GT(d.samples.lats[k], 20.99);
+    EXPECT_LT(d.samples.lats[k], 21.02);
+  }
+  // GDAL's own command back to UTM: every sample on the 10 m lattice.
+  std::string points;
+  for (size_t k = 0; k < d.samples.size(); k += 131) {
+    points += base::format_real(d.samples.lons[k]) + " " + base::format_real(d.samples.lats[k]) + "\n";
+  }
+  write_text(dir / "pts.txt", points);
+  const auto r = run_command({"sh", "-c", "gdaltransform -s_srs EPSG:4326 -t_srs EPSG:32648 < '" +
+                                              u8(dir / "pts.txt") + "'"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const std::string& l : base::split(std::string(base::rstrip(r.out)), "\n")) {
+    const auto f = base::split_ws(l);
+    ASSERT_GE(f.size(), 2u) << l;
+    const double x = std::stod(f[0]), y = std::stod(f[1]);
+    EXPECT_NEAR((x - 580000) / 10, std::round((x - 580000) / 10), 1e-4) << l;
+    EXPECT_NEAR((2330000 - y) / 10, std::round((2330000 - y) / 10), 1e-4) << l;
+  }
+}
+
+TEST(ElevationGeotiff, FailuresAreLoggedAndTheStepGoesOn) {
+  ScratchDir dir;
+  write_text(dir / "fake.tif", "không phải ảnh");
+  make_geotiff(dir / "nocrs.tif", 20, 20, kGeoGt, "", terrain);
+  make_geotiff(dir / "dem.tif", 20, 20, kGeoGt, "EPSG:4326", terrain);
+  struct Case {
+    const char* file;
+    std::vector<KmlFeature> features;
+  };
+  const Case cases[] = {{"fake.tif", {parcel(105.001, 21.981, 105.01, 21.99)}},
+                        {"nocrs.tif", {parcel(105.001, 21.981, 105.01, 21.99)}},
+                        {"dem.tif", {}},
+                        {"missing.tif", {parcel(105.001, 21.981, 105.01, 21.99)}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    LogRecorder log;
+    const auto d = load_elevation_data(u8(dir / c.file), c.features, log.sink());
+    EXPECT_EQ(d.samples.size(), 0u);
+    ASSERT_EQ(log.lines.size(), 4u) << base::join(log.lines, "\n");
+    EXPECT_EQ(log.lines[0], "Đang trích xuất dữ liệu từ file GeoTIFF...");
+    EXPECT_EQ(log.lines[1], "Đang trích xuất dữ liệu vùng ranh giới dự án...");
+    EXPECT_EQ(log.lines[2].rfind("LỖI đọc file TIF: ", 0), 0u) << log.lines[2];
+    EXPECT_GT(log.lines[2].size(), std::string("LỖI đọc file TIF: ").size());
+    EXPECT_EQ(log.lines[3], std::string("Đã nạp dữ liệu cao độ: ") + c.file);
+  }
+}
+
+}  // namespace
+}  // namespace rc::test

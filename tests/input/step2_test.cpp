@@ -1,0 +1,232 @@
+// Step 2's launch: the selection, the project folder's name, the BuildParams
+// record and the worker thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+
+#include "base/files.h"
+#include "input/step2.h"
+#include "input_test_util.h"
+#include "support/test_support.h"
+
+namespace rc::test {
+namespace {
+
+namespace fs = std::filesystem;
+using geo::GeomKind;
+using geo::KmlFeature;
+
+KmlFeature named(std::string name) { return {std::move(name), {GeomKind::Point, {{105.8, 21.0}}}, ""}; }
+
+std::vector<KmlFeature> features_named(const std::vector<std::string>& names) {
+  std::vector<KmlFeature> out;
+  for (const auto& n : names) out.push_back(named(n));
+  return out;
+}
+
+TEST(Step2Selection, NothingSelectedOnlyLogs) {
+  LogRecorder log;
+  EXPECT_FALSE(input::step2_confirm_selection(features_named({"A"}), {}, "contour", log.sink()));
+  EXPECT_EQ(log.lines, std::vector<std::string>{"Vui lòng chọn 1 ranh giới tuyến gốc"});
+}
+
+TEST(Step2Selection, RowsComeInTableOrderWhateverTheClickOrder) {
+  LogRecorder log;
+  const auto s = input::step2_confirm_selection(features_named({"A", "B", "C"}), {2, 0}, "line", log.sink());
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->idx, 0);
+  EXPECT_EQ(s->selected_indices, (std::vector<int>{0, 2}));
+  EXPECT_EQ(s->selected_name, "A");
+  EXPECT_EQ(s->full_batch_name, "A-C");
+  EXPECT_EQ(s->mode, "line");
+  EXPECT_EQ(log.lines,
+            std::vector<std::string>{"Đã chọn : CHỌN RANH GIỚI / TUYẾN GỐC : A-C , KIỂU DỰNG 3D :line "});
+}
+
+TEST(Step2Folder, NameRules) {
+  const std::string a17(17, 'a'), b16(16, 'b'), c16(16, 'c'), c15(15, 'c');
+  std::string viet25;  // 25 code points, 50 bytes
+  for (int i = 0; i < 25; ++i) viet25 += "ạ";
+  const std::string long80(80, 'x');
+  struct Case {
+    const char* what;
+    std::string kml;
+    std::vector<std::string> names;
+    std::string expected;  // before "_" + timemask
+  };
+  const Case cases[] = {
+      {"one row", "/d/farm.kml", {"Lô A"}, "farm_Lô_A"},
+      {"two rows", "/d/farm.kml", {"A", "B"}, "farm_A-B"},
+      {"51 characters joined", "/d/farm.kml", {a17, b16, c16}, "farm_" + a17 + "_and_2_others"},
+      {"50 characters joined", "/d/farm.kml", {a17, b16, c15}, "farm_" + a17 + "-" + b16 + "-" + c15},
+      {"counted in code points", "/d/farm.kml", {viet25, std::string(24, 'b')}, "farm_" + viet25 + "-" + std::string(24, 'b')},
+      {"one long name", "/d/farm.kml", {long80}, "farm_" + long80},
+      {"capital extension stays", "/d/Site.KML", {"A"}, "Site.KML_A"},
+      {"every .kml removed", "/d/a.kml.kml", {"A"}, "a_A"},
+      {"thirteen characters", "/d/f.kml", {"a<b>c/d\\e\"f:g;h?i*j|k=l,m n"}, "f_a_b_c_d_e_f_g_h_i_j_k_l_m_n"},
+      {"blank slash blank", "/d/f.kml", {"a / b"}, "f_a___b"},
+      {"others stay", "/d/f.kml", {"Lô.1-(mới)[2]_x"}, "f_Lô.1-(mới)[2]_x"},
+      {"joined names are cleaned too", "/d/f.kml", {"a b", "c:d"}, "f_a_b-c_d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> rows;
+    for (size_t i = 0; i < c.names.size(); ++i) rows.push_back(static_cast<int>(i));
+    LogRecorder log;
+    const auto s = input::step2_confirm_selection(features_named(c.names), rows, "contour", log.sink());
+    ASSERT_TRUE(s);
+    EXPECT_EQ(input::project_folder_name(c.kml, *s, "2024-05-06-070809"), c.expected + "_2024-05-06-070809");
+  }
+}
+
+TEST(Step2Modes, WhichModesReadHeights) {
+  EXPECT_TRUE(input::mode_needs_elevation("contour"));
+  EXPECT_TRUE(input::mode_needs_elevation("line"));
+  EXPECT_TRUE(input::mode_needs_elevation("3dRoad"));
+  EXPECT_TRUE(input::mode_needs_elevation("auto_route"));
+  EXPECT_FALSE(input::mode_needs_elevation("generate_straight_rows"));
+  ASSERT_EQ(std::size(input::kBuildModes), 5u);
+  EXPECT_EQ(input::kBuildModes[0].value, input::kDefaultBuildMode);
+  for (const auto& m : input::kBuildModes) EXPECT_TRUE(input::is_build_mode(m.value));
+  EXPECT_FALSE(input::is_build_mode("Contour"));
+}
+
+input::LaunchRequest request(const fs::path& kml, const std::vector<KmlFeature>& features, std::vector<int> rows,
+                             const std::string& mode) {
+  LogRecorder ignore;
+  input::LaunchRequest req;
+  req.kml_path = u8(kml);
+  req.features = features;
+  req.selection = *input::step2_confirm_selection(features, rows, mode, ignore.sink());
+  req.timemask = "2024-05-06-070809";
+  return req;
+}
+
+TEST(Step2Params, RecordFieldsAndTheFolder) {
+  ScratchDir dir;
+  const auto features = features_named({"A", "B", "C"});
+  auto req = request(dir / "farm.kml", features, {2, 1}, "contour");
+  req.elevation.elevation_type = ".txt";
+  req.elevation.samples.lons = {105.8, 105.9};
+  req.elevation.samples.lats = {21.0, 21.1};
+  req.elevation.samples.alts = {10, 11};
+  LogRecorder log;
+  const auto p = input::prepare_build(req, log.sink());
+  const std::string namemask = "farm_B-C_2024-05-06-070809";
+  EXPECT_EQ(log.lines, std::vector<std::string>{"Tạo thư mục dự án: " + namemask});
+  EXPECT_TRUE(fs::is_directory(dir.path() / namemask));
+  EXPECT_EQ(p.idx, 1);
+  EXPECT_EQ(p.mode, "contour");
+  EXPECT_EQ(p.kml_path, u8(dir / "farm.kml"));
+  EXPECT_EQ(p.output_folder, u8(dir / namemask));
+  EXPECT_EQ(p.lons, (std::vector<double>{105.8, 105.9}));
+  EXPECT_EQ(p.lats, (std::vector<double>{21.0, 21.1}));
+  EXPECT_EQ(p.alts, (std::vector<double>{10, 11}));
+  EXPECT_EQ(p.features, features);
+  EXPECT_EQ(p.namemask, namemask);
+  EXPECT_EQ(p.timemask, "2024-05-06-070809");
+  EXPECT_EQ(p.selected_name, "B");
+  EXPECT_EQ(p.elevation_type, ".txt");
+  EXPECT_EQ(p.selected_indices, (std::vector<int>{1, 2}));
+
+  // The same folder again: reused, nothing logged.
+  LogRecorder again;
+  input::prepare_build(req, again.sink());
+  EXPECT_TRUE(again.lines.empty());
+}
+
+TEST(Step2Params, PlantingModeHasNoSamplesAndDigitNamesStayText) {
+  ScratchDir dir;
+  const auto p = input::prepare_build(request(dir / "f.kml", features_named({"007"}), {0}, "generate_straight_rows"),
+                                      [](const std::string&) {});
+  EXPECT_TRUE(p.lons.empty() && p.lats.empty() && p.alts.empty());
+  EXPECT_EQ(p.elevation_type, "");
+  EXPECT_EQ(p.selected_name, "007");
+  EXPECT_EQ(p.namemask, "f_007_2024-05-06-070809");
+}
+
+// Answers every prompt by closing it and records what the build posts.
+class RecordingUi : public pipeline::BuildUi {
+ public:
+  void post(const std::string& kind, const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mu);
+    posts.emplace_back(kind, text);
+  }
+  std::optional<std::string> ask_text(const std::string&, const std::string&, const std::vector<std::string>&) override {
+    return std::nullopt;
+  }
+  bool ask_yes_no(const std::string&, const std::string&) override { return false; }
+  void show_info(const std::string&, const std::string&) override {}
+  void show_warning(const std::string&, const std::string&) override {}
+  void show_error(const std::string&, const std::string&) override {}
+  void clear_table() override {}
+  void append_table_row(const pipeline::TableRow&) override {}
+
+  std::mutex mu;
+  std::vector<std::pair<std::string, std::string>> posts;
+};
+
+TEST(Step2Launch, StartsTheWorkerOnItsOwnThreadWithTheBusyCursor) {
+  ScratchDir dir;
+  auto ui = std::make_shared<RecordingUi>();
+  std::vector<bool> cursor;
+  std::promise<std::thread::id> finished;
+  auto fut = finished.get_future();
+  std::optional<pipeline::BuildParams> seen;
+  LogRecorder log;
+  const auto r = input::launch_build(
+      request(dir / "farm.kml", features_named({"A"}), {0}, "generate_straight_rows"), log.sink(), ui,
+      [&](bool busy) { cursor.push_back(busy); }, [&](const pipeline::BuildParams& p) { seen = p; },
+      [&] { finished.set_value(std::this_thread::get_id()); });
+  ASSERT_TRUE(r.started);
+  EXPECT_FALSE(r.alert);
+  EXPECT_EQ(cursor, std::vector<bool>{true});
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->namemask, "farm_A_2024-05-06-070809");
+  ASSERT_EQ(fut.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_TRUE(fut.get() != std::this_thread::get_id());  // the worker ran on its own thread
+  std::lock_guard<std::mutex> lock(ui->mu);
+  ASSERT_FALSE(ui->posts.empty());
+  const std::string last = ui->posts.back().first;
+  EXPECT_TRUE(last == "done" || last == "error") << last;
+}
+
+TEST(Step2Launch, AnErrorIsLoggedShownAndTheCursorRestored) {
+  ScratchDir dir;
+  // The KML's folder is a file: the project folder cannot be made.
+  write_text(dir / "not-a-folder", "x");
+  LogRecorder log;
+  std::vector<bool> cursor;
+  auto r = input::launch_build(request(dir / "not-a-folder" / "farm.kml", features_named({"A"}), {0}, "contour"),
+                               log.sink(), std::make_shared<RecordingUi>(), [&](bool b) { cursor.push_back(b); });
+  EXPECT_FALSE(r.started);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].rfind("LỖI khởi động dựng 3D: ", 0), 0u);
+  ASSERT_TRUE(r.alert);
+  EXPECT_EQ(r.alert->kind, input::Alert::Kind::Error);
+  EXPECT_EQ(r.alert->title, "Lỗi");
+  EXPECT_TRUE(cursor.empty());  // failed before the cursor was set
+
+  // Failing after the cursor was set puts it back.
+  LogRecorder log2;
+  cursor.clear();
+  r = input::launch_build(request(dir / "farm.kml", features_named({"A"}), {0}, "contour"), log2.sink(), nullptr,
+                          [&](bool b) { cursor.push_back(b); });
+  EXPECT_FALSE(r.started);
+  EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
+  EXPECT_EQ(log2.lines.back().rfind("LỖI khởi động dựng 3D: ", 0), 0u);
+
+  // Something other than a folder at the project folder's place.
+  ScratchDir d3;
+  write_text(d3 / "farm_A_2024-05-06-070809", "tệp");
+  LogRecorder log3;
+  r = input::launch_build(request(d3 / "farm.kml", features_named({"A"}), {0}, "contour"), log3.sink(),
+                          std::make_shared<RecordingUi>(), [](bool) {});
+  EXPECT_FALSE(r.started);
+  EXPECT_EQ(log3.lines.back().rfind("LỖI khởi động dựng 3D: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace rc::test
