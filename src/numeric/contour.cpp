@@ -1,7 +1,13 @@
 #include "numeric/contour.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "numeric/numeric_error.h"
 
@@ -57,6 +63,16 @@ constexpr CellCase kQuad[16] = {
 constexpr CellCase kSaddle5Above = {2, {{0, 1}, {2, 3}}};
 constexpr CellCase kSaddle10Above = {2, {{1, 2}, {3, 0}}};
 
+// Byte k of kSpreadBits[m] is bit k of m.
+constexpr std::array<std::uint64_t, 256> spread_bits() {
+  std::array<std::uint64_t, 256> t{};
+  for (unsigned m = 0; m < 256; ++m)
+    for (unsigned k = 0; k < 8; ++k)
+      if ((m >> k) & 1u) t[m] |= std::uint64_t{1} << (8 * k);
+  return t;
+}
+constexpr std::array<std::uint64_t, 256> kSpreadBits = spread_bits();
+
 class Tracer {
  public:
   Tracer(const Grid& X, const Grid& Y, const Grid& Z, double level, const ContourOptions& options)
@@ -71,36 +87,78 @@ class Tracer {
   std::vector<Polyline> run() {
     std::vector<Polyline> lines;
     if (nr_ < 2 || nc_ < 2) return lines;
-    const std::size_t n = nr_ * nc_;
-    state_.resize(n);
-    bool any_above = false, any_below = false;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double z = Z_[i];
-      const std::uint8_t s = z > level_ ? kAbove : (z <= level_ ? kBelow : kMissing);
-      state_[i] = s;
-      any_above |= s == kAbove;
-      any_below |= s == kBelow;
-    }
-    if (!any_above || !any_below) return lines;  // the level is outside the range
-    visited_.assign((nr_ - 1) * (nc_ - 1), 0);
+    visited_.assign(((nr_ - 1) * (nc_ - 1) * 2 + 63) / 64, 0);
 
+    // Node states of two rows at a time, for a quick scan of the cells; the
+    // walk along a line reads the heights themselves.
+    std::vector<std::uint8_t> lo_row(nc_ + 8), hi_row(nc_ + 8);
+    states_of_row(0, lo_row.data());
+    constexpr std::uint64_t kBytes = 0x0101010101010101ull;
     for (std::size_t r = 0; r + 1 < nr_; ++r) {
-      const std::uint8_t* lo = state_.data() + r * nc_;
-      const std::uint8_t* hi = lo + nc_;
-      for (std::size_t c = 0; c + 1 < nc_; ++c) {
-        const std::uint8_t a = lo[c], b = lo[c + 1], d = hi[c + 1], e = hi[c];
-        if ((a | b | d | e) == (a & b & d & e)) continue;  // all alike: nothing here
-        const CellCase cell = segments(r, c);
-        for (int s = 0; s < cell.count; ++s) {
-          if (visited_[r * (nc_ - 1) + c] & (1u << s)) continue;
-          trace(r, c, s, lines);
+      states_of_row(r + 1, hi_row.data());
+      const std::uint8_t* lo = lo_row.data();
+      const std::uint8_t* hi = hi_row.data();
+      for (std::size_t c = 0; c + 1 < nc_;) {
+        // Eight cells at once when their 18 corners are all alike.
+        if (c + 9 <= nc_) {
+          std::uint64_t wl, wh;
+          std::memcpy(&wl, lo + c + 1, 8);
+          std::memcpy(&wh, hi + c + 1, 8);
+          if (wl == wh && wl == lo[c] * kBytes && hi[c] == lo[c]) {
+            c += 8;
+            continue;
+          }
         }
+        const std::uint8_t a = lo[c], b = lo[c + 1], d = hi[c + 1], e = hi[c];
+        if ((a | b | d | e) != (a & b & d & e)) {  // not all alike
+          const CellCase cell = segments(r, c);
+          for (int s = 0; s < cell.count; ++s) {
+            if (!visited(r, c, s)) trace(r, c, s, lines);
+          }
+        }
+        ++c;
       }
+      std::swap(lo_row, hi_row);
     }
     return lines;
   }
 
  private:
+  // Bit 0: above the level; bit 1: missing (NaN compares false both ways).
+  std::uint8_t state(std::size_t i) const {
+    const double z = Z_[i];
+    const std::uint8_t a = z > level_, b = z <= level_;
+    return static_cast<std::uint8_t>(a | ((a | b) ^ 1) << 1);
+  }
+  void states_of_row(std::size_t r, std::uint8_t* out) const {
+    const double* z = Z_ + r * nc_;
+    std::size_t c = 0;
+#if defined(__SSE2__)
+    // Eight nodes at a time: the comparison masks, spread from bits to bytes.
+    const __m128d lv = _mm_set1_pd(level_);
+    for (; c + 8 <= nc_; c += 8) {
+      unsigned above = 0, missing = 0;
+      for (int k = 0; k < 4; ++k) {
+        const __m128d v = _mm_loadu_pd(z + c + 2 * k);
+        above |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(v, lv))) << (2 * k);
+        missing |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpunord_pd(v, v))) << (2 * k);
+      }
+      const std::uint64_t bytes = kSpreadBits[above] | (kSpreadBits[missing] << 1);
+      std::memcpy(out + c, &bytes, 8);
+    }
+#endif
+    for (; c < nc_; ++c) out[c] = state(r * nc_ + c);
+  }
+
+  bool visited(std::size_t r, std::size_t c, int slot) const {
+    const std::size_t bit = (r * (nc_ - 1) + c) * 2 + static_cast<std::size_t>(slot);
+    return (visited_[bit / 64] >> (bit % 64)) & 1u;
+  }
+  void mark(std::size_t r, std::size_t c, int slot) {
+    const std::size_t bit = (r * (nc_ - 1) + c) * 2 + static_cast<std::size_t>(slot);
+    visited_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+
   std::size_t node(std::size_t r, std::size_t c, int corner) const {
     switch (corner & 3) {
       case 0: return r * nc_ + c;
@@ -115,7 +173,7 @@ class Tracer {
   int missing_corner(std::size_t r, std::size_t c) const {
     int missing = -1;
     for (int k = 0; k < 4; ++k) {
-      if (state_[node(r, c, k)] == kMissing) {
+      if (state(node(r, c, k)) == kMissing) {
         if (missing != -1 || !corner_mask_) return -2;
         missing = k;
       }
@@ -128,7 +186,7 @@ class Tracer {
     if (missing == -2) return {0, {}};
     if (missing == -1) {
       unsigned cfg = 0;
-      for (int k = 0; k < 4; ++k) cfg |= static_cast<unsigned>(state_[node(r, c, k)]) << k;
+      for (int k = 0; k < 4; ++k) cfg |= static_cast<unsigned>(state(node(r, c, k))) << k;
       if (cfg == 5 || cfg == 10) {
         double mid = 0;
         for (int k = 0; k < 4; ++k) mid += Z_[node(r, c, k)];
@@ -139,7 +197,7 @@ class Tracer {
     // Triangle of the three other corners, counterclockwise from the corner
     // after the missing one: two cell edges, then the diagonal back.
     const int k1 = (missing + 1) & 3, k2 = (missing + 2) & 3, k3 = (missing + 3) & 3;
-    const std::uint8_t s1 = state_[node(r, c, k1)], s2 = state_[node(r, c, k2)], s3 = state_[node(r, c, k3)];
+    const std::uint8_t s1 = state(node(r, c, k1)), s2 = state(node(r, c, k2)), s3 = state(node(r, c, k3));
     const struct {
       std::uint8_t edge, from, to;
     } edges[3] = {{static_cast<std::uint8_t>(k1), s1, s2}, {static_cast<std::uint8_t>(k2), s2, s3}, {kDiagonal, s3, s1}};
@@ -221,7 +279,7 @@ class Tracer {
     std::size_t sr = r, sc = c;
     int ss = slot;
     bool closed = false;
-    const std::size_t limit = visited_.size() * 2 + 2;
+    const std::size_t limit = 2 * (nr_ - 1) * (nc_ - 1) + 2;
     for (std::size_t guard = 0; guard < limit; ++guard) {
       std::size_t pr, pc;
       int ps;
@@ -237,13 +295,13 @@ class Tracer {
     Polyline line;
     push(line, crossing(sr, sc, segments(sr, sc).seg[ss].entry));
     for (std::size_t guard = 0; guard < limit; ++guard) {
-      visited_[sr * (nc_ - 1) + sc] |= static_cast<std::uint8_t>(1u << ss);
+      mark(sr, sc, ss);
       const std::uint8_t exit = segments(sr, sc).seg[ss].exit;
       push(line, crossing(sr, sc, exit));
       std::size_t nr, nc;
       int ns;
       if (!step(sr, sc, exit, false, nr, nc, ns)) break;
-      if (visited_[nr * (nc_ - 1) + nc] & (1u << ns)) break;  // back at the start of a loop
+      if (visited(nr, nc, ns)) break;  // back at the start of a loop
       sr = nr, sc = nc, ss = ns;
     }
     if (closed && !(line.back() == line.front())) line.push_back(line.front());
@@ -256,8 +314,7 @@ class Tracer {
   double level_;
   bool corner_mask_;
   std::size_t nr_, nc_;
-  std::vector<std::uint8_t> state_;
-  std::vector<std::uint8_t> visited_;
+  std::vector<std::uint64_t> visited_;  // two bits per cell, one per segment
 };
 
 void check_shapes(const Grid& X, const Grid& Y, const Grid& Z) {

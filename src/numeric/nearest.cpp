@@ -42,19 +42,18 @@ class FirstNearest {
       best_ = dist;
       index_ = index;
       found_ = true;
+      worst_ = std::nextafter(best_, std::numeric_limits<double>::infinity());
     }
     return true;
   }
-  double worstDist() const {
-    return found_ ? std::nextafter(best_, std::numeric_limits<double>::infinity())
-                  : std::numeric_limits<double>::infinity();
-  }
+  double worstDist() const { return worst_; }
   bool found() const { return found_; }
   std::uint32_t index() const { return index_; }
 
  private:
   bool found_ = false;
   double best_ = 0;
+  double worst_ = std::numeric_limits<double>::infinity();
   std::uint32_t index_ = 0;
 };
 
