@@ -8,7 +8,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake pkg-config
   # GUI
-  tk-dev tcl-dev fonts-dejavu-core
+  tk-dev tcl-dev fonts-dejavu-core libfontconfig-dev
   # geometry, projections, rasters
   libgeos-dev libproj-dev proj-data libgdal-dev gdal-bin
   # numerics

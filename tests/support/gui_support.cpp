@@ -1,0 +1,143 @@
+#include "support/gui_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+#include "support/test_support.h"
+
+namespace rc::test {
+
+bool pump_until(gui::Interp& tk, const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= end) return pred();
+    if (!tk.do_one_event(false)) std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+void pump_for(gui::Interp& tk, std::chrono::milliseconds duration) {
+  const auto end = std::chrono::steady_clock::now() + duration;
+  while (std::chrono::steady_clock::now() < end) {
+    if (!tk.do_one_event(false)) std::this_thread::sleep_for(2ms);
+  }
+}
+
+namespace {
+void collect_toplevels(gui::Interp& tk, const std::string& w, std::vector<std::string>& out) {
+  for (const std::string& c : tk.call("winfo", "children", w).to_strings()) {
+    if (tk.call("winfo", "toplevel", c).str() == c) out.push_back(c);
+    collect_toplevels(tk, c, out);
+  }
+}
+}  // namespace
+
+std::vector<std::string> toplevels(gui::Interp& tk) {
+  std::vector<std::string> out;
+  if (tk.widget_exists(".")) collect_toplevels(tk, ".", out);
+  return out;
+}
+
+std::optional<std::string> open_message_box(gui::Interp& tk) {
+  for (const std::string& w : toplevels(tk)) {
+    if (w.ends_with("__tk__messagebox") && tk.call("winfo", "ismapped", w).to_bool()) return w;
+  }
+  return std::nullopt;
+}
+
+BoxSeen read_message_box(gui::Interp& tk, const std::string& w) {
+  BoxSeen b;
+  b.title = tk.call("wm", "title", w).str();
+  b.message = tk.call(w + ".msg", "cget", "-text").str();
+  const std::string image = tk.call(w + ".bitmap", "cget", "-image").str();
+  if (image.find("information") != std::string::npos) b.icon = "info";
+  if (image.find("warning") != std::string::npos) b.icon = "warning";
+  if (image.find("error") != std::string::npos) b.icon = "error";
+  if (image.find("question") != std::string::npos) b.icon = "question";
+  for (const char* name : {"ok", "yes", "no", "cancel", "abort", "retry", "ignore"}) {
+    if (tk.widget_exists(w + "." + name)) b.buttons += (b.buttons.empty() ? "" : " ") + std::string(name);
+  }
+  return b;
+}
+
+Steps::Steps(gui::Interp& tk, std::vector<std::function<bool()>> steps) : tk_(tk), steps_(std::move(steps)) {
+  timer_ = tk_.after(0, [this] { poll(); });
+}
+
+Steps::~Steps() { tk_.cancel_after(timer_); }
+
+void Steps::poll() {
+  while (next_ < steps_.size() && steps_[next_]()) ++next_;
+  if (next_ < steps_.size()) timer_ = tk_.after(10, [this] { poll(); });
+}
+
+BoxAnswerer::BoxAnswerer(gui::Interp& tk, std::vector<std::string> answers, std::string default_answer)
+    : tk_(tk), answers_(std::move(answers)), default_answer_(std::move(default_answer)) {
+  timer_ = tk_.after(20, [this] { poll(); });
+}
+
+BoxAnswerer::~BoxAnswerer() {
+  stopped_ = true;
+  tk_.cancel_after(timer_);
+}
+
+void BoxAnswerer::poll() {
+  if (stopped_) return;
+  if (auto w = open_message_box(tk_)) {
+    seen_.push_back(read_message_box(tk_, *w));
+    const size_t i = seen_.size() - 1;
+    const std::string answer = i < answers_.size() ? answers_[i] : default_answer_;
+    tk_.call(*w + "." + answer, "invoke");
+  }
+  timer_ = tk_.after(20, [this] { poll(); });
+}
+
+struct GuiWatchdog::Hard {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread thread;
+};
+
+GuiWatchdog::GuiWatchdog(gui::Interp& tk, std::chrono::seconds soft, std::chrono::seconds hard)
+    : tk_(tk), hard_(new Hard) {
+  timer_ = tk_.after(static_cast<int>(std::chrono::milliseconds(soft).count()), [this] {
+    ADD_FAILURE() << "GUI watchdog: the test did not finish in time; closing its open windows";
+    for (const std::string& w : toplevels(tk_)) {
+      try {
+        tk_.call("destroy", w);
+      } catch (const gui::TclError&) {
+      }
+    }
+  });
+  hard_->thread = std::thread([h = hard_, hard] {
+    std::unique_lock lock(h->mu);
+    if (!h->cv.wait_for(lock, hard, [h] { return h->done; })) {
+      std::fprintf(stderr, "GUI watchdog: the GUI thread is stuck; ending the test process\n");
+      std::fflush(stderr);
+      _exit(3);
+    }
+  });
+}
+
+GuiWatchdog::~GuiWatchdog() {
+  tk_.cancel_after(timer_);
+  {
+    std::lock_guard lock(hard_->mu);
+    hard_->done = true;
+  }
+  hard_->cv.notify_all();
+  hard_->thread.join();
+  delete hard_;
+}
+
+void screenshot(const std::filesystem::path& png) {
+  const CommandResult r = run_command({"import", "-window", "root", png.string()});
+  if (r.exit_code != 0) throw std::runtime_error("import failed: " + r.err);
+}
+
+}  // namespace rc::test

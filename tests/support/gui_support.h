@@ -1,0 +1,99 @@
+// Helpers for tests that drive the real Tk window (under Xvfb): running the
+// event loop until something happens, answering message boxes from timer
+// callbacks, a watchdog that fails a test whose modal window stays open, and
+// screenshots.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gui/tcl.h"
+
+namespace rc::test {
+
+using namespace std::chrono_literals;
+
+// Runs the event loop until pred() holds or timeout passes; returns pred().
+bool pump_until(gui::Interp& tk, const std::function<bool()>& pred, std::chrono::milliseconds timeout = 10s);
+// Runs the event loop for the given time.
+void pump_for(gui::Interp& tk, std::chrono::milliseconds duration);
+
+// Every toplevel window below "." (not "." itself), in creation order.
+std::vector<std::string> toplevels(gui::Interp& tk);
+
+// A sequence of steps run from timer callbacks, so that they also run while
+// the code under test waits inside a modal window's event loop. Each step is
+// retried every 10 ms until it returns true; then the next one starts.
+class Steps {
+ public:
+  Steps(gui::Interp& tk, std::vector<std::function<bool()>> steps);
+  ~Steps();
+  bool done() const { return next_ >= steps_.size(); }
+
+ private:
+  void poll();
+  gui::Interp& tk_;
+  std::vector<std::function<bool()>> steps_;
+  size_t next_ = 0;
+  std::uint64_t timer_ = 0;
+};
+
+// What a Tk message box showed.
+struct BoxSeen {
+  std::string title;
+  std::string message;
+  std::string icon;     // "info", "warning", "error" or "question"
+  std::string buttons;  // the button names, separated by blanks ("yes no")
+};
+
+// The message box open now, if any (its path).
+std::optional<std::string> open_message_box(gui::Interp& tk);
+// Reads an open message box.
+BoxSeen read_message_box(gui::Interp& tk, const std::string& path);
+
+// Answers message boxes as they appear: each time one is open, it is read
+// into seen() and its button `answer` is pressed. Runs from timer callbacks,
+// so it works while the code under test waits inside the box.
+class BoxAnswerer {
+ public:
+  BoxAnswerer(gui::Interp& tk, std::vector<std::string> answers, std::string default_answer = "ok");
+  ~BoxAnswerer();
+  const std::vector<BoxSeen>& seen() const { return seen_; }
+
+ private:
+  void poll();
+  gui::Interp& tk_;
+  std::vector<std::string> answers_;
+  std::string default_answer_;
+  std::vector<BoxSeen> seen_;
+  std::uint64_t timer_ = 0;
+  bool stopped_ = false;
+};
+
+// Fails the running test when it takes longer than `soft`: every toplevel
+// other than "." is destroyed (a modal window waiting for an answer returns)
+// and the failure is recorded. After `hard` the process ends with a message,
+// for a GUI thread that is stuck outside the event loop.
+class GuiWatchdog {
+ public:
+  explicit GuiWatchdog(gui::Interp& tk, std::chrono::seconds soft = 40s, std::chrono::seconds hard = 100s);
+  ~GuiWatchdog();
+  GuiWatchdog(const GuiWatchdog&) = delete;
+  GuiWatchdog& operator=(const GuiWatchdog&) = delete;
+
+ private:
+  gui::Interp& tk_;
+  std::uint64_t timer_ = 0;
+  struct Hard;
+  Hard* hard_;
+};
+
+// Saves the whole X screen as PNG with ImageMagick's import.
+void screenshot(const std::filesystem::path& png);
+
+}  // namespace rc::test
