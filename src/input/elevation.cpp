@@ -180,6 +180,11 @@ void read_elevation_geotiff(const std::string& path, const std::vector<geo::KmlF
     const size_t before = out.size();
     if (overlaps) {
       const geo::CoordTransform to_wgs84(crs, "EPSG:4326");
+      // At most every cell becomes a sample: reserving once avoids copying
+      // the lists as they grow (the bound is capped by kGeotiffMaxCells).
+      out.lons.reserve(out.size() + rows * cols);
+      out.lats.reserve(out.size() + rows * cols);
+      out.alts.reserve(out.size() + rows * cols);
       std::vector<double> xs, ys, zs;
       xs.reserve(cols);
       ys.reserve(cols);
@@ -206,6 +211,11 @@ void read_elevation_geotiff(const std::string& path, const std::vector<geo::KmlF
       }
     }
     src.reset();
+    if (out.size() < out.lons.capacity() / 2) {  // most cells were dropped: give the spare room back
+      out.lons.shrink_to_fit();
+      out.lats.shrink_to_fit();
+      out.alts.shrink_to_fit();
+    }
     const size_t n = out.size() - before;
     if (n == 0) {
       log("CẢNH BÁO: Không có dữ liệu cao độ nào được trích xuất. Kiểm tra lại ranh giới KML.");

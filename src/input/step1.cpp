@@ -102,6 +102,8 @@ void check(int rc, const char* what) {
 
 std::string mode_word(const std::string& mode) { return base::to_upper(mode); }
 
+constexpr size_t kChunkBytes = 1 << 16;
+
 }  // namespace
 
 // ------------------------------------------------------------ scatter
@@ -207,18 +209,25 @@ std::string sample_points_kml(std::string_view folder_label, const std::vector<X
   check(xmlTextWriterStartElement(tw, X("Document")), "Document");
   check(xmlTextWriterStartElement(tw, X("Folder")), "Folder");
   check(xmlTextWriterWriteElement(tw, X("name"), X(std::string(folder_label).c_str())), "name");
-  std::string coord;
+  // The Placemarks all have one shape and hold only numbers, which need no
+  // escaping: they go to the writer as preformatted, indented text in large
+  // chunks, which is several times faster than element-by-element calls.
+  std::string chunk;
+  chunk.reserve(kChunkBytes + 256);
   for (const XY& p : points) {
-    coord = base::format_real(p.x);
-    coord += ',';
-    coord += base::format_real(p.y);
-    coord += ",0";
-    check(xmlTextWriterStartElement(tw, X("Placemark")), "Placemark");
-    check(xmlTextWriterStartElement(tw, X("Point")), "Point");
-    check(xmlTextWriterWriteElement(tw, X("coordinates"), X(coord.c_str())), "coordinates");
-    check(xmlTextWriterEndElement(tw), "Point");
-    check(xmlTextWriterEndElement(tw), "Placemark");
+    chunk += "      <Placemark>\n        <Point>\n          <coordinates>";
+    chunk += base::format_real(p.x);
+    chunk += ',';
+    chunk += base::format_real(p.y);
+    chunk += ",0</coordinates>\n        </Point>\n      </Placemark>\n";
+    if (chunk.size() >= kChunkBytes) {
+      check(xmlTextWriterWriteRaw(tw, X(chunk.c_str())), "Placemark");
+      chunk.clear();
+    }
   }
+  chunk += "    ";  // the indentation of the Folder's end tag
+  check(xmlTextWriterWriteRaw(tw, X(chunk.c_str())), "Placemark");
+  check(xmlTextWriterEndElement(tw), "Folder");
   check(xmlTextWriterEndDocument(tw), "end");
   check(xmlTextWriterFlush(tw), "flush");
   w.reset();

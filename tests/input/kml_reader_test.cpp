@@ -167,6 +167,27 @@ TEST(KmlReader, ExternalEntitiesAndDtdsAreNotLoaded) {
   for (const auto& l : log.lines) EXPECT_EQ(l.find("BÍ-MẬT"), std::string::npos);
 }
 
+// Nested internal entities that would expand to gigabytes are refused by the
+// parser instead of exhausting the memory when the name is read.
+TEST(KmlReader, EntityExpansionBombIsAnError) {
+  std::string dtd = "<!ENTITY l0 \"lollollollollollollollollollol\">\n";
+  for (int i = 1; i < 10; ++i) {
+    std::string body;
+    for (int k = 0; k < 10; ++k) body += "&l" + std::to_string(i - 1) + ";";
+    dtd += "<!ENTITY l" + std::to_string(i) + " \"" + body + "\">\n";
+  }
+  ScratchDir dir;
+  write_text(dir / "bomb.kml", "<?xml version=\"1.0\"?>\n<!DOCTYPE kml [\n" + dtd +
+                                   "]>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark><name>&l9;</name>"
+                                   "<Point><coordinates>1,2</coordinates></Point></Placemark></kml>");
+  LogRecorder log;
+  const auto r = load_kml_features(u8(dir / "bomb.kml"), log.sink());
+  EXPECT_TRUE(r.error);
+  EXPECT_TRUE(r.features.empty());
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].rfind("LỖI đọc file KML: ", 0), 0u);
+}
+
 TEST(KmlReader, ManyPlacemarksKeepFileOrder) {
   std::string body;
   for (int i = 0; i < 300; ++i) {

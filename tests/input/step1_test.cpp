@@ -334,6 +334,28 @@ TEST(Step1File, WrittenKmlReadsBackWithGdalAndLibxml2) {
   }
 }
 
+TEST(Step1File, DocumentTextIsPrettyPrintedAndEscaped) {
+  EXPECT_EQ(input::sample_points_kml("A & <B>_GRID_10m", {{1.5, 2.0}, {5e-05, -0.25}}),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
+            "  <Document>\n"
+            "    <Folder>\n"
+            "      <name>A &amp; &lt;B&gt;_GRID_10m</name>\n"
+            "      <Placemark>\n"
+            "        <Point>\n"
+            "          <coordinates>1.5,2.0,0</coordinates>\n"
+            "        </Point>\n"
+            "      </Placemark>\n"
+            "      <Placemark>\n"
+            "        <Point>\n"
+            "          <coordinates>5e-05,-0.25,0</coordinates>\n"
+            "        </Point>\n"
+            "      </Placemark>\n"
+            "    </Folder>\n"
+            "  </Document>\n"
+            "</kml>\n");
+}
+
 TEST(Step1File, SameNameWithinABatchGetsASuffixAndOtherFilesStay) {
   ScratchDir dir;
   const fs::path folder = dir.path() / base::path_from_utf8(kFolder);
