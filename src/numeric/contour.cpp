@@ -86,7 +86,7 @@ class Tracer {
 
   std::vector<Polyline> run() {
     std::vector<Polyline> lines;
-    if (nr_ < 2 || nc_ < 2) return lines;
+    if (nr_ < 2 || nc_ < 2 || std::isnan(level_)) return lines;
     visited_.assign(((nr_ - 1) * (nc_ - 1) * 2 + 63) / 64, 0);
 
     // Node states of two rows at a time, for a quick scan of the cells; the
