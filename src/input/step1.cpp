@@ -85,9 +85,14 @@ Lattice lattice_of(const Geom& area, double step_m) {
           Axis(box.miny - step_lat, box.maxy + step_lat, step_lat)};
 }
 
-int write_to_string(void* ctx, const char* buf, int len) {
-  static_cast<std::string*>(ctx)->append(buf, static_cast<size_t>(len));
-  return len;
+// Output callback of the writer (called from C: nothing may be thrown).
+int write_to_string(void* ctx, const char* buf, int len) noexcept {
+  try {
+    static_cast<std::string*>(ctx)->append(buf, static_cast<size_t>(len));
+    return len;
+  } catch (...) {
+    return -1;
+  }
 }
 
 struct WriterFree {

@@ -6,6 +6,13 @@
 // window (step 1's selection window and its spacing dialog) lives in the
 // application; everything it decides, logs and shows is here, so the
 // headless driver runs the same code and prints the same lines.
+//
+// The window calls, in this order:
+//   load_kml_features       (kml_reader.h) with the KML the user picked; an
+//                           empty list ends step 1, alert() is its error box
+//   step1_selection_alert   when "TIẾP TỤC" is pressed (the warning box)
+//   read_step1_spacing      with the spacing dialog's answer
+//   run_step1_batch         after closing the window; then its closing box
 #pragma once
 
 #include <cstddef>
