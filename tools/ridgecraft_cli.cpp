@@ -8,19 +8,20 @@
 #include <future>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/numtext.h"
 #include "base/strings.h"
-#include "console_build_ui.h"
 #include "geo/feature.h"
 #include "input/elevation.h"
 #include "input/kml_reader.h"
 #include "input/messages.h"
 #include "input/step1.h"
 #include "input/step2.h"
+#include "pipeline/scripted_ui.h"
 
 namespace {
 
@@ -53,8 +54,9 @@ Usage:
       load heights from --elevation for the modes contour, line, 3dRoad and
       auto_route (without it the elevation dialog counts as cancelled), make
       the project folder next to FILE.kml, print the BuildParams fields, then
-      run the build worker and wait for it, printing its log items and
-      requests. MODE is one of contour (default), line, 3dRoad, auto_route,
+      run the build worker and wait for it, printing each of its log items
+      and requests as one JSON object per line ({"type": "log", "text": ...};
+      requests carry their title, offered values and answer). MODE is one of contour (default), line, 3dRoad, auto_route,
       generate_straight_rows. --timemask replaces the clock's time stamp
       (%Y-%m-%d-%H%M%S). The worker's prompts take the answers in order
       (--answer, repeatable, or one per line of --answers FILE; "<cancel>"
@@ -260,7 +262,13 @@ int cmd_launch(const Args& a) {
   req.selection = std::move(*sel);
   req.timemask = timemask;
 
-  auto ui = std::make_shared<rc::tools::ConsoleBuildUi>(std::cout, answers);
+  // The build's log items and requests, one JSON object per line.
+  auto ui = std::make_shared<rc::pipeline::ScriptedBuildUi>(answers);
+  std::mutex out_mu;
+  ui->on_event = [&out_mu](const rc::pipeline::UiEvent& e) {
+    std::lock_guard lock(out_mu);
+    std::cout << rc::pipeline::to_json_line(e) << std::endl;
+  };
   std::promise<void> finished;
   auto finished_future = finished.get_future();
   const auto result = rc::input::launch_build(

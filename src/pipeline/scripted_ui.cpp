@@ -92,9 +92,16 @@ std::optional<std::string> ScriptedBuildUi::ask_text(const std::string& title, c
     if (!a) {
       e.defaulted = true;
       if (!values.empty()) e.answer = std::string(base::strip(values.front()));
+      if (e.answer && e.answer->empty()) e.answer.reset();
       break;
     }
-    if (*a == "!cancel") break;
+    if (*a == "<cancel>") break;
+    if (*a == "<default>") {
+      if (!values.empty()) e.answer = std::string(base::strip(values.front()));
+      if (e.answer && e.answer->empty()) e.answer.reset();
+      if (e.answer) break;
+      continue;  // nothing preset: the empty field keeps the prompt open
+    }
     const std::string stripped(base::strip(*a));
     if (!stripped.empty()) {
       e.answer = stripped;

@@ -2,9 +2,9 @@
 // headless driver and the tests use to run whole builds without a window.
 //
 // Answers are consumed in order by the requests that need one:
-//  - a prompt takes the next answer as the typed text ("!cancel" cancels;
-//    a blank answer is what an empty field does: the prompt stays open and
-//    the next answer is taken);
+//  - a prompt takes the next answer as the typed text ("<cancel>" cancels,
+//    "<default>" confirms the preset first value; a blank answer is what an
+//    empty field does: the prompt stays open and the next answer is taken);
 //  - a question takes "yes"/"có" or "no"/"không".
 // When the script runs out, a prompt takes its first offered value and a
 // question answers no; the record says so.

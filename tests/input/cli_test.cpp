@@ -2,6 +2,7 @@
 // leaves the same files behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "base/strings.h"
@@ -136,9 +137,34 @@ TEST(Cli, LaunchMakesTheFolderPrintsTheRecordAndRunsTheWorker) {
   };
   ASSERT_GT(l.size(), head.size());
   EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + static_cast<long>(head.size())), head);
-  // The worker's last item is a "done" or an "error" box.
-  const std::string& last = l.back();
-  EXPECT_TRUE(last.rfind("[info] Thành công: ", 0) == 0 || last.rfind("[error] Lỗi: ", 0) == 0) << last;
+  // The build's items follow as JSON lines: the cancelled coordinate prompt
+  // and its one "done" item.
+  EXPECT_EQ(std::vector<std::string>(l.begin() + static_cast<long>(head.size()), l.end()),
+            (std::vector<std::string>{
+                R"({"type":"ask_text","title":"Hệ tọa độ","text":"Chọn hoặc nhập mã EPSG:","values":["9210","3405","4326"],"answer":null})",
+                R"({"type":"done","text":"Hủy bỏ: Người dùng không nhập mã EPSG."})"}));
+}
+
+TEST(Cli, LaunchRunsAWholeBuildWithScriptedAnswers) {
+  ScratchDir dir;
+  const auto kml = copy_fixture(dir, "farm.kml");
+  const auto r = cli({"launch", u8(kml), "--rows", "1", "--mode", "line", "--elevation",
+                      u8(data_path("input/heights.txt")), "--timemask", "2024-01-02-030405", "--answer", "3405",
+                      "--answer", "Bản 1"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const fs::path folder = dir.path() / base::path_from_utf8("farm_Lô_A_2024-01-02-030405");
+  for (const char* name : {"2D_Result_line_farm_Lô_A_2024-01-02-030405_.dxf",
+                           "3D_Result_line_farm_Lô_A_2024-01-02-030405_.dxf",
+                           "THONG_KE_SO_DO_BAN_1_2024-01-02-030405.csv"}) {
+    EXPECT_TRUE(fs::exists(folder / base::path_from_utf8(name))) << name;
+  }
+  const auto l = lines_of(r.out);
+  auto has = [&](const std::string& line) { return std::find(l.begin(), l.end(), line) != l.end(); };
+  EXPECT_TRUE(has(R"({"type":"log","text":"--- ĐÃ XÁC ĐỊNH ĐIỂM NEO CỐ ĐỊNH TỪ KML: MOC_00 ---"})"));
+  EXPECT_TRUE(has(R"({"type":"table_row","text":"","values":["1","","Lô A","1.15 ha","Đồi chè"]})"))
+      << r.out;
+  EXPECT_TRUE(has(R"({"type":"info_box","title":"Thành công","text":"Đã xuất file báo cáo và 3D hoàn chỉnh!\nFile: 3D_Result_line_farm_Lô_A_2024-01-02-030405_.dxf"})"));
+  EXPECT_EQ(l.back(), R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})");
 }
 
 TEST(Cli, LaunchStopsWhenTheElevationDialogIsCancelled) {

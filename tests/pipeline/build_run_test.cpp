@@ -19,7 +19,7 @@ std::vector<geo::KmlFeature> one_parcel() { return {polygon("Lô A", square(105.
 
 TEST(BuildRun, CancellingTheCoordinateSystemPutsOneItemAndWritesNothing) {
   ScratchDir dir;
-  BuildRun run({"!cancel"});
+  BuildRun run({"<cancel>"});
   run_build(run, params_for(one_parcel(), dir.path()));
   ASSERT_EQ(run.items.size(), 1u);
   EXPECT_EQ(run.items[0], (std::pair<std::string, std::string>{"done", "Hủy bỏ: Người dùng không nhập mã EPSG."}));

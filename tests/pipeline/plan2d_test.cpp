@@ -211,7 +211,7 @@ TEST(Plan2d, CompassSitsAtTheLowerLeftCornerOfTheDrawnFeatures) {
 
 TEST(Plan2d, PrefixCancelledGivesVxAndATypedPrefixStaysInTagsAndCsv) {
   {
-    PlanRun r({"4326", "!cancel"});
+    PlanRun r({"4326", "<cancel>"});
     EXPECT_TRUE(r.run.logged("Người dùng không nhập tiền tố, sử dụng tiền tố mặc định: Vx"));
     EXPECT_NE(find_layer(r.plan, "VX_LO_SO_1_RANH"), nullptr);
     EXPECT_NE(find_layer(r.plan, "2D-VX_BANGTEN"), nullptr);
