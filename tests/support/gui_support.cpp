@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -58,8 +59,21 @@ BoxSeen read_message_box(gui::Interp& tk, const std::string& w) {
   if (image.find("warning") != std::string::npos) b.icon = "warning";
   if (image.find("error") != std::string::npos) b.icon = "error";
   if (image.find("question") != std::string::npos) b.icon = "question";
+  // The buttons in the order the box shows them (grid columns of its row).
+  std::vector<std::pair<long long, std::string>> found;
   for (const char* name : {"ok", "yes", "no", "cancel", "abort", "retry", "ignore"}) {
-    if (tk.widget_exists(w + "." + name)) b.buttons += (b.buttons.empty() ? "" : " ") + std::string(name);
+    if (!tk.widget_exists(w + "." + name)) continue;
+    const auto info = tk.call("grid", "info", w + "." + name).to_strings();
+    long long column = 0;
+    for (size_t i = 0; i + 1 < info.size(); i += 2) {
+      if (info[i] == "-column") column = std::stoll(info[i + 1]);
+    }
+    found.emplace_back(column, name);
+  }
+  std::sort(found.begin(), found.end());
+  for (const auto& [column, name] : found) {
+    b.buttons_in_order.push_back(name);
+    b.buttons += (b.buttons.empty() ? "" : " ") + name;
   }
   return b;
 }

@@ -49,6 +49,7 @@ struct BoxSeen {
   std::string message;
   std::string icon;     // "info", "warning", "error" or "question"
   std::string buttons;  // the button names, separated by blanks ("yes no")
+  std::vector<std::string> buttons_in_order;
 };
 
 // The message box open now, if any (its path).

@@ -1,0 +1,44 @@
+#include "app/app_build_ui.h"
+
+#include "app/ridgecraft.h"
+#include "app/smart_input_dialog.h"
+#include "gui/dialogs.h"
+#include "gui/gui_call.h"
+
+namespace rc::app {
+
+void AppBuildUi::post(const std::string& kind, const std::string& text) { app_.log_queue().put(kind, text); }
+
+std::optional<std::string> AppBuildUi::ask_text(const std::string& title, const std::string& label,
+                                                const std::vector<std::string>& values) {
+  return gui::gui_call_modal([&] {
+    SmartInputDialog dialog(app_.tk(), ".", title, label, values);
+    return dialog.result;
+  });
+}
+
+bool AppBuildUi::ask_yes_no(const std::string& title, const std::string& question) {
+  return gui::gui_call_modal([&] { return gui::ask_yes_no(app_.tk(), ".", title, question); });
+}
+
+void AppBuildUi::show_info(const std::string& title, const std::string& text) {
+  gui::gui_call_modal([&] { gui::show_info(app_.tk(), ".", title, text); });
+}
+
+void AppBuildUi::show_warning(const std::string& title, const std::string& text) {
+  gui::gui_call_modal([&] { gui::show_warning(app_.tk(), ".", title, text); });
+}
+
+void AppBuildUi::show_error(const std::string& title, const std::string& text) {
+  gui::gui_call_modal([&] { gui::show_error(app_.tk(), ".", title, text); });
+}
+
+void AppBuildUi::clear_table() {
+  gui::gui_call([&] { app_.clear_table(); });
+}
+
+void AppBuildUi::append_table_row(const pipeline::TableRow& row) {
+  gui::gui_call([&] { app_.append_table_row(row); });
+}
+
+}  // namespace rc::app

@@ -1,0 +1,16 @@
+#include "app/update_check.h"
+
+#include <stdexcept>
+
+#include "base/strings.h"
+#include "base/unicode.h"
+
+namespace rc::app {
+
+std::string fetch_latest_version(const std::string& url, const base::HttpOptions& options) {
+  const std::string body = base::http_get(url, options);
+  if (!base::is_valid_utf8(body)) throw std::runtime_error("the version file is not valid UTF-8 (" + url + ")");
+  return std::string(base::strip(body));
+}
+
+}  // namespace rc::app

@@ -1,0 +1,22 @@
+// ridgecraft: builds the main window and runs the event loop.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+#include "app/ridgecraft.h"
+
+int main() {
+  std::unique_ptr<rc::app::Ridgecraft> app;
+  try {
+    app = std::make_unique<rc::app::Ridgecraft>();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ridgecraft: %s\n", e.what());
+    return 1;
+  }
+  app->mainloop();
+  // Builds run on their own threads and end with the process; the window is
+  // not torn down under them.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
