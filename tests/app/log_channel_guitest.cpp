@@ -20,6 +20,8 @@ struct LogCase {
   std::string expected;  // the view after the ready line
 };
 
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+
 class LogViewTest : public AppTest, public ::testing::WithParamInterface<LogCase> {};
 
 TEST_P(LogViewTest, ItemsBecomeLinesInOrder) {

@@ -17,6 +17,8 @@ struct VersionCase {
   std::string expected;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << "body of " << c.body.size() << " bytes"; }
+
 class VersionFileTest : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(VersionFileTest, BodyIsStrippedAndKeptAsText) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -152,6 +153,20 @@ GuiWatchdog::~GuiWatchdog() {
 void screenshot(const std::filesystem::path& png) {
   const CommandResult r = run_command({"import", "-window", "root", png.string()});
   if (r.exit_code != 0) throw std::runtime_error("import failed: " + r.err);
+}
+
+}  // namespace rc::test
+
+namespace rc::test {
+
+std::string pixel_color(const std::filesystem::path& png, int x, int y) {
+  const CommandResult r = run_command({"convert", png.string(), "-crop",
+                                       "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8",
+                                       "-format", "#%[hex:p{0,0}]", "info:-"});
+  if (r.exit_code != 0) throw std::runtime_error("convert failed: " + r.err);
+  std::string c = r.out.substr(0, 7);
+  for (char& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return c;
 }
 
 }  // namespace rc::test

@@ -96,5 +96,7 @@ class GuiWatchdog {
 
 // Saves the whole X screen as PNG with ImageMagick's import.
 void screenshot(const std::filesystem::path& png);
+// The colour ("#rrggbb") of one pixel of a saved screenshot.
+std::string pixel_color(const std::filesystem::path& png, int x, int y);
 
 }  // namespace rc::test

@@ -1,0 +1,113 @@
+// The result table: its columns, its dark look, and rows filled by a build.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app_fixture.h"
+
+namespace rc::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::vector<std::string>> rows(gui::Interp& tk, const std::string& tree) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::string& item : tk.call(tree, "children", "").to_strings()) {
+    out.push_back(tk.call(tree, "item", item, "-values").to_strings());
+  }
+  return out;
+}
+
+TEST_F(AppTest, TableHasTheFiveColumnsWithHeadingsOnly) {
+  struct Column {
+    const char* id;
+    const char* heading;
+    int width;
+    const char* anchor;
+  };
+  const Column expected[] = {{"stt", "STT", 50, "center"},
+                             {"ma", "MÃ", 80, "center"},
+                             {"ten", "TÊN", 250, "w"},
+                             {"thongso", "DIỆN TÍCH - ĐỘ DÀI", 180, "center"},
+                             {"note", "NOTE", 200, "w"}};
+  const std::string& tree = app.tree();
+  EXPECT_EQ(tk.call(tree, "cget", "-columns").to_strings(),
+            (std::vector<std::string>{"stt", "ma", "ten", "thongso", "note"}));
+  EXPECT_EQ(tk.call(tree, "cget", "-show").str(), "headings");
+  for (const Column& c : expected) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(tk.call(tree, "heading", c.id, "-text").str(), c.heading);
+    EXPECT_EQ(tk.call(tree, "column", c.id, "-width").to_int(), c.width);
+    EXPECT_EQ(tk.call(tree, "column", c.id, "-anchor").str(), c.anchor);
+  }
+  EXPECT_TRUE(rows(tk, tree).empty());
+}
+
+TEST_F(AppTest, BuildFillsTheTableFromItsThreadAndTheNextBuildStartsAfresh) {
+  auto fill = [&](std::vector<pipeline::TableRow> table) {
+    std::atomic<bool> done = false;
+    std::jthread build([&] {
+      app.build_ui().clear_table();
+      for (const auto& row : table) app.build_ui().append_table_row(row);
+      done = true;
+    });
+    ASSERT_TRUE(test::pump_until(tk, [&] { return done.load(); }));
+  };
+  fill({{"1", "", "Thửa [A] $x", "1.25 ha", "[Sửa lỗi hở] gần khép"}, {"2", "", "Đường lô", "312.4 m", ""}});
+  EXPECT_EQ(rows(tk, app.tree()),
+            (std::vector<std::vector<std::string>>{{"1", "", "Thửa [A] $x", "1.25 ha", "[Sửa lỗi hở] gần khép"},
+                                                   {"2", "", "Đường lô", "312.4 m", ""}}));
+  fill({{"1", "", "Khác", "95.00 m2", ""}});
+  EXPECT_EQ(rows(tk, app.tree()), (std::vector<std::vector<std::string>>{{"1", "", "Khác", "95.00 m2", ""}}));
+  fill({});
+  EXPECT_TRUE(rows(tk, app.tree()).empty());
+}
+
+TEST_F(AppTest, ManyRowsScrollWithTheBar) {
+  show_window();
+  for (int i = 1; i <= 300; ++i) app.append_table_row({std::to_string(i), "", "Lô " + std::to_string(i), "1 m", ""});
+  test::pump_for(tk, 200ms);
+  const std::string bar = std::string(Ridgecraft::Widgets::pane_top) + ".tree_scroll";
+  const auto before = tk.call(bar, "get").to_strings();
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_LT(std::stod(before[1]), 1.0);  // the bar shows only part of the rows
+  tk.call(app.tree(), "yview", "moveto", 1.0);
+  test::pump_for(tk, 100ms);
+  EXPECT_DOUBLE_EQ(std::stod(tk.call(bar, "get").to_strings()[1]), 1.0);
+}
+
+TEST_F(AppTest, ScreenshotShowsTheDarkTableTheSelectedRowAndTheLog) {
+  show_window();
+  for (int i = 1; i <= 3; ++i) {
+    app.append_table_row({std::to_string(i), "", "Thửa ĐỒI CHÈ " + std::to_string(i), "1.0" + std::to_string(i) + " ha", ""});
+  }
+  const std::string second = tk.call(app.tree(), "children", "").to_strings()[1];
+  tk.call(app.tree(), "selection", "set", second);
+  app.log_queue().put("log", "--- ĐÃ HOÀN THÀNH TÁC VỤ ---");
+  app.check_queue();
+  // Other test programs may have windows on the same screen: keep this one
+  // above them while the screen is read.
+  tk.call("wm", "attributes", ".", "-topmost", 1);
+  tk.call("raise", ".");
+  test::pump_for(tk, 500ms);
+
+  const std::filesystem::path shot = "app_main_window.png";  // kept in the build folder to look at
+  test::screenshot(shot);
+  const int tx = static_cast<int>(tk.call("winfo", "rootx", app.tree()).to_int());
+  const int ty = static_cast<int>(tk.call("winfo", "rooty", app.tree()).to_int());
+  const auto box = tk.call(app.tree(), "bbox", second).to_strings();  // x y w h
+  ASSERT_EQ(box.size(), 4u);
+  const int row_y = ty + std::stoi(box[1]) + std::stoi(box[3]) / 2;
+  // Far right inside the selected row, away from its text.
+  const int row_x = tx + std::stoi(box[0]) + std::stoi(box[2]) - 8;
+  EXPECT_EQ(test::pixel_color(shot, row_x, row_y), "#1f538d");
+  const int empty_y = ty + static_cast<int>(tk.call("winfo", "height", app.tree()).to_int()) - 10;
+  EXPECT_EQ(test::pixel_color(shot, row_x, empty_y), "#2b2b2b");
+  const int lx = static_cast<int>(tk.call("winfo", "rootx", app.log_textbox()).to_int());
+  const int ly = static_cast<int>(tk.call("winfo", "rooty", app.log_textbox()).to_int());
+  const int lh = static_cast<int>(tk.call("winfo", "height", app.log_textbox()).to_int());
+  EXPECT_EQ(test::pixel_color(shot, lx + 300, ly + lh - 5), "#f9f9fa");
+}
+
+}  // namespace
+}  // namespace rc::app
