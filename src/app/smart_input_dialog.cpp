@@ -24,7 +24,9 @@ SmartInputDialog::SmartInputDialog(gui::Interp& tk, const std::string& parent, c
   tk_.call("ttk::frame", container, "-style", style::FRAME_CARD);
   tk_.call("pack", container, "-fill", "both", "-expand", 1, "-padx", 20, "-pady", 20);
   const std::string label = top_ + kLabel;
-  tk_.call("ttk::label", label, "-text", label_text, "-font", style::FONT_DIALOG_LABEL, "-style", style::LABEL_CARD);
+  // Long prompts wrap instead of being cut off at the dialog's fixed width.
+  tk_.call("ttk::label", label, "-text", label_text, "-font", style::FONT_DIALOG_LABEL, "-style", style::LABEL_CARD,
+           "-wraplength", 340, "-justify", "center");
   tk_.call("pack", label, "-pady", gui::Obj::list({10, 5}));
 
   // The combo box is 300 pixels wide: a fixed-size frame around it.

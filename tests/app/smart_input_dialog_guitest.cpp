@@ -134,6 +134,7 @@ TEST_F(AppTest, DialogIsModalFixedSizeAndShowsItsTexts) {
   std::string grab, geometry, title, label, confirm_text, cancel_text;
   std::vector<std::string> values;
   bool resizable = true;
+  bool label_fits = false;
   test::Steps steps(tk, {
       [&] { return open_dialog(tk).has_value(); },
       [&] { return tk.call("grab", "current").str() == *open_dialog(tk); },
@@ -147,6 +148,10 @@ TEST_F(AppTest, DialogIsModalFixedSizeAndShowsItsTexts) {
         confirm_text = tk.call(w + SmartInputDialog::kConfirm, "cget", "-text").str();
         cancel_text = tk.call(w + SmartInputDialog::kCancel, "cget", "-text").str();
         resizable = tk.call("wm", "resizable", w).to_strings() != std::vector<std::string>{"0", "0"};
+        // The long prompt wraps rather than being cut at the dialog's width.
+        tk.call("update", "idletasks");
+        label_fits = tk.call("winfo", "reqwidth", w + SmartInputDialog::kLabel).to_int() <=
+                     tk.call("winfo", "width", w + ".container").to_int();
         tk.call(w + SmartInputDialog::kCancel, "invoke");
         return true;
       },
@@ -161,6 +166,7 @@ TEST_F(AppTest, DialogIsModalFixedSizeAndShowsItsTexts) {
   EXPECT_EQ(confirm_text, "XÁC NHẬN");
   EXPECT_EQ(cancel_text, "HỦY");
   EXPECT_FALSE(resizable);
+  EXPECT_TRUE(label_fits);
   EXPECT_EQ(tk.call("grab", "current").str(), "");
 }
 
