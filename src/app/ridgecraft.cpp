@@ -295,7 +295,7 @@ void Ridgecraft::check_queue() {
       }
       // Any other kind is taken off the queue and dropped.
     }
-  } catch (const std::exception&) {
+  } catch (...) {
     // A failure ends the pass silently; the next pass comes as usual.
   }
   in_queue_pass_ = false;
