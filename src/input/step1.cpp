@@ -17,6 +17,7 @@
 #include "base/unicode.h"
 #include "geo/geos.h"
 #include "input/kml_reader.h"
+#include "pipeline/names.h"
 
 namespace rc::input {
 
@@ -172,18 +173,7 @@ std::vector<XY> scatter_points(const Geometry& g, const std::string& mode, doubl
 
 // ------------------------------------------------------------ names and file
 
-std::string step1_safe_name(std::string_view name) {
-  std::u32string kept;
-  for (const char32_t c : base::to_utf32(name)) {
-    if (base::is_letter(c) || base::is_numeric(c) || c == U' ' || c == U'_') kept += c;
-  }
-  size_t b = 0, e = kept.size();
-  while (b < e && kept[b] == U' ') ++b;
-  while (e > b && kept[e - 1] == U' ') --e;
-  std::u32string out = kept.substr(b, e - b);
-  std::replace(out.begin(), out.end(), U' ', U'_');
-  return base::to_utf8(out);
-}
+std::string step1_safe_name(std::string_view name) { return pipeline::sanitise_feature_name(name); }
 
 std::string step1_file_name(std::string_view name, const std::string& mode, double step_m,
                             std::string_view hhmmss) {
