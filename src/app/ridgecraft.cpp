@@ -5,6 +5,7 @@
 
 #include "app/app_build_ui.h"
 #include "app/links.h"
+#include "app/step_windows.h"
 #include "app/style.h"
 #include "app/update_check.h"
 #include "base/files.h"
@@ -15,6 +16,9 @@
 #include "gui/modal.h"
 #include "gui/photo.h"
 #include "gui/window.h"
+#include "input/kml_reader.h"
+#include "input/step1.h"
+#include "input/step2.h"
 #include "rc_assets.h"
 
 namespace rc::app {
@@ -337,12 +341,41 @@ void Ridgecraft::check_for_updates(const std::string& version_url, const std::st
 // ---------------------------------------------------------------------------
 // Steps
 
+StepWindows& Ridgecraft::step_windows() {
+  if (!step_windows_) step_windows_ = std::make_unique<StepWindows>(*this);
+  return *step_windows_;
+}
+
+namespace {
+
+gui::FileDialogOptions kml_dialog(std::string_view title) {
+  gui::FileDialogOptions options;
+  options.title = std::string(title);
+  options.filetypes = {{"KML", {"*.kml"}}};
+  return options;
+}
+
+}  // namespace
+
 void Ridgecraft::step1_grid_gen() {
-  // Step 1 (sample points for the elevation service) is built on this shell.
+  const auto path = gui::ask_open_file(*tk_, ".", kml_dialog(input::kStep1OpenTitle));
+  if (!path) return;
+  const std::string kml_path = base::path_to_utf8(*path);
+  input::KmlReadResult read = input::load_kml_features(kml_path, [this](const std::string& l) { write_log(l); });
+  if (auto alert = read.alert()) show_alert(*tk_, ".", *alert);
+  if (read.features.empty()) return;
+  step_windows().open_step1(kml_path, std::move(read.features));
 }
 
 void Ridgecraft::step2_build_3d() {
-  // Step 2 (selection, elevation loading, build launch) is built on this shell.
+  std::string timemask = input::step2_time_stamp();
+  const auto path = gui::ask_open_file(*tk_, ".", kml_dialog(input::kStep2OpenTitle));
+  if (!path) return;
+  const std::string kml_path = base::path_to_utf8(*path);
+  input::KmlReadResult read = input::step2_open_kml(kml_path, [this](const std::string& l) { write_log(l); });
+  if (auto alert = read.alert()) show_alert(*tk_, ".", *alert);
+  if (read.features.empty()) return;
+  step_windows().open_step2(std::move(timemask), kml_path, std::move(read.features));
 }
 
 // ---------------------------------------------------------------------------

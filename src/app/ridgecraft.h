@@ -28,6 +28,7 @@
 namespace rc::app {
 
 class AppBuildUi;
+class StepWindows;
 
 class Ridgecraft {
  public:
@@ -108,6 +109,8 @@ class Ridgecraft {
   // --- Steps -----------------------------------------------------------------
   void step1_grid_gen();
   void step2_build_3d();
+  // The open selection windows of both steps and the builds they started.
+  StepWindows& step_windows();
 
   // --- Busy cursor -----------------------------------------------------------
   void set_busy_cursor();
@@ -153,6 +156,7 @@ class Ridgecraft {
   base::HttpOptions http_options_;
   std::function<void(const std::string&)> url_opener_;
   std::unique_ptr<AppBuildUi> build_ui_;
+  std::unique_ptr<StepWindows> step_windows_;  // made on first use
 };
 
 }  // namespace rc::app

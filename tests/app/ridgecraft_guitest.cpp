@@ -36,10 +36,13 @@ TEST_F(AppTest, StartsWithTheSidebarTextsAndTheReadyLine) {
     EXPECT_EQ(tk.call(widget, "cget", "-text").str(), text) << widget;
   }
   EXPECT_EQ(log_text(), "> Hệ thống đã sẵn sàng. Chào !\n");
-  // The step buttons are enabled and run their handlers.
+  // The step buttons are enabled and run their handlers, which first ask for
+  // a KML: cancelling that ends the step.
   for (const char* b : {W::btn_step1, W::btn_step2}) {
     EXPECT_FALSE(tk.call(b, "instate", "disabled").to_bool()) << b;
+    test::Steps cancel(tk, {test::answer_file_dialog(tk, {})});
     EXPECT_NO_THROW(tk.call(b, "invoke"));
+    EXPECT_TRUE(cancel.done()) << b;
   }
   EXPECT_TRUE(tk.background_errors().empty());
 }

@@ -111,6 +111,55 @@ void BoxAnswerer::poll() {
   timer_ = tk_.after(20, [this] { poll(); });
 }
 
+std::optional<std::string> open_file_dialog(gui::Interp& tk) {
+  for (const std::string& w : toplevels(tk)) {
+    if (tk.call("winfo", "class", w).str() == "TkFDialog" && tk.call("winfo", "ismapped", w).to_bool()) return w;
+  }
+  return std::nullopt;
+}
+
+FileDialogSeen read_file_dialog(gui::Interp& tk, const std::string& path) {
+  FileDialogSeen seen;
+  seen.title = tk.call("wm", "title", path).str();
+  // Tk keeps the types it was given in the dialog's state array.
+  const std::string state = "::tk::dialog::file::" + tk.call("winfo", "name", path).str();
+  for (const gui::Obj& type : tk.call("set", state + "(origfiletypes)").to_list()) {
+    const std::vector<std::string> parts = type.to_strings();
+    std::string patterns;
+    if (parts.size() > 1) {
+      for (const std::string& p : gui::Obj(parts[1]).to_strings()) patterns += (patterns.empty() ? "" : " ") + p;
+    }
+    seen.filetypes.emplace_back(parts.empty() ? "" : parts[0], patterns);
+  }
+  seen.initial_filter = tk.call(path + ".contents.f2.menu", "cget", "-text").str();
+  return seen;
+}
+
+void choose_in_file_dialog(gui::Interp& tk, const std::string& path, const std::filesystem::path& file) {
+  const std::string entry = path + ".contents.f2.ent";
+  tk.call(entry, "delete", 0, "end");
+  tk.call(entry, "insert", 0, file.string());
+  tk.call(path + ".contents.f2.ok", "invoke");
+}
+
+void cancel_file_dialog(gui::Interp& tk, const std::string& path) {
+  tk.call(path + ".contents.f2.cancel", "invoke");
+}
+
+std::function<bool()> answer_file_dialog(gui::Interp& tk, std::filesystem::path file, FileDialogSeen* seen) {
+  return [&tk, file = std::move(file), seen] {
+    const auto dialog = open_file_dialog(tk);
+    if (!dialog) return false;
+    if (seen) *seen = read_file_dialog(tk, *dialog);
+    if (file.empty()) {
+      cancel_file_dialog(tk, *dialog);
+    } else {
+      choose_in_file_dialog(tk, *dialog, file);
+    }
+    return true;
+  };
+}
+
 struct GuiWatchdog::Hard {
   std::mutex mu;
   std::condition_variable cv;

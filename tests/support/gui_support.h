@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gui/tcl.h"
@@ -75,6 +76,28 @@ class BoxAnswerer {
   std::uint64_t timer_ = 0;
   bool stopped_ = false;
 };
+
+// What Tk's own file dialog (the one Tk draws on X11) showed.
+struct FileDialogSeen {
+  std::string title;
+  // The file types as the program passed them, in order: label and its
+  // patterns joined by blanks ({"KML", "*.kml"}).
+  std::vector<std::pair<std::string, std::string>> filetypes;
+  std::string initial_filter;  // the type shown first, as the dialog shows it
+};
+
+// The file dialog open now, if any (its path).
+std::optional<std::string> open_file_dialog(gui::Interp& tk);
+FileDialogSeen read_file_dialog(gui::Interp& tk, const std::string& path);
+// Types `file` into the dialog's name field and presses its open button.
+void choose_in_file_dialog(gui::Interp& tk, const std::string& path, const std::filesystem::path& file);
+// Presses the dialog's cancel button.
+void cancel_file_dialog(gui::Interp& tk, const std::string& path);
+
+// A step for Steps: once a file dialog is open, records what it showed in
+// *seen (when given) and answers it with `file`, or cancels it when `file`
+// is empty.
+std::function<bool()> answer_file_dialog(gui::Interp& tk, std::filesystem::path file, FileDialogSeen* seen = nullptr);
 
 // Fails the running test when it takes longer than `soft`: every toplevel
 // other than "." is destroyed (a modal window waiting for an answer returns)
