@@ -87,28 +87,58 @@ fs::path create_unique_file(const fs::path& dir, std::string_view prefix, std::s
   throw std::runtime_error("Cannot create a unique file in '" + path_to_utf8(dir) + "'");
 }
 
-void write_file_atomic(const fs::path& path, std::string_view bytes) {
+AtomicFileWriter::AtomicFileWriter(const fs::path& path) : path_(path) {
   const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  const fs::path tmp = dir / path_from_utf8("." + path_to_utf8(path.filename()) + "." + random_tag() + ".tmp");
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error(sys_error("Cannot write", path));
+  tmp_ = dir / path_from_utf8("." + path_to_utf8(path.filename()) + "." + random_tag() + ".tmp");
+  fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd_ < 0) throw std::runtime_error(sys_error("Cannot write", path));
+}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+void AtomicFileWriter::discard() noexcept {
+  if (finished_) return;
+  finished_ = true;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::unlink(tmp_.c_str());
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+  if (finished_) throw std::runtime_error("Cannot write '" + path_to_utf8(path_) + "': the file is already closed");
   try {
-    write_all(fd, bytes, path);
-    if (::close(fd) != 0) {
-      throw std::runtime_error(sys_error("Cannot write", path));
-    }
+    write_all(fd_, bytes, path_);
   } catch (...) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
+    discard();  // a file with a hole must never be committed
     throw;
   }
-  // Keep the mode an existing file had (a user's read-only flag on the target
-  // still makes the rename succeed on POSIX, as replacing a file does).
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const std::string msg = sys_error("Cannot replace", path);
-    ::unlink(tmp.c_str());
+}
+
+void AtomicFileWriter::commit() {
+  if (finished_) throw std::runtime_error("Cannot write '" + path_to_utf8(path_) + "': the file is already closed");
+  // The descriptor is gone after close() whatever it returns: it must not be
+  // closed a second time (the number may already belong to another file).
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    const std::string msg = sys_error("Cannot write", path_);
+    discard();
     throw std::runtime_error(msg);
   }
+  // The new file has the usual mode for new files; a read-only target is
+  // still replaced, as POSIX rename allows.
+  if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
+    const std::string msg = sys_error("Cannot replace", path_);
+    discard();
+    throw std::runtime_error(msg);
+  }
+  finished_ = true;
+}
+
+void write_file_atomic(const fs::path& path, std::string_view bytes) {
+  AtomicFileWriter file(path);
+  file.write(bytes);
+  file.commit();
 }
 
 fs::path temp_dir() {

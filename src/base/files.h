@@ -17,6 +17,33 @@ std::string read_file(const std::filesystem::path& path);
 // and removes the partial file. Throws std::runtime_error on failure.
 void write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
+// A file written in pieces that appears under its name only when complete,
+// for outputs too large to hold in memory whole. The bytes go to a new,
+// uniquely named file beside the target; commit() renames it over the
+// target. A writer destroyed without commit() (a failed write, an exception
+// while the bytes were being made) removes its partial file and leaves the
+// target as it was. Errors throw std::runtime_error with the same messages as
+// write_file_atomic.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::filesystem::path& path);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  void write(std::string_view bytes);
+  // Closes the file and renames it into place. Call once, after the last write.
+  void commit();
+
+ private:
+  void discard() noexcept;
+
+  std::filesystem::path path_;
+  std::filesystem::path tmp_;
+  int fd_ = -1;
+  bool finished_ = false;  // renamed into place, or removed
+};
+
 // The system's folder for temporary files (TMPDIR, else /tmp).
 std::filesystem::path temp_dir();
 

@@ -392,10 +392,33 @@ std::vector<std::string> Document::block_names() const {
   return out;
 }
 
+namespace {
+
+class StringSink : public DxfSink {
+ public:
+  explicit StringSink(std::string& out) : out_(out) {}
+  void write(std::string_view piece) override { out_.append(piece); }
+
+ private:
+  std::string& out_;
+};
+
+class FileSink : public DxfSink {
+ public:
+  explicit FileSink(base::AtomicFileWriter& file) : file_(file) {}
+  void write(std::string_view piece) override { file_.write(piece); }
+
+ private:
+  base::AtomicFileWriter& file_;
+};
+
+}  // namespace
+
 std::string Document::to_dxf() const {
-  DocumentImpl::Buffer buf;
-  impl_->serialize(buf);
-  return std::string(buf.view());
+  std::string out;
+  StringSink sink(out);
+  impl_->serialize(sink);
+  return out;
 }
 
 void Document::save(const std::filesystem::path& path) const {
@@ -410,10 +433,14 @@ void Document::save(const std::filesystem::path& path) const {
   if (fs::is_directory(path, ec)) {
     throw DxfError("Không ghi được bản vẽ DXF " + in_quotes(shown) + ": đường dẫn này là một thư mục");
   }
-  DocumentImpl::Buffer buf;
-  impl_->serialize(buf);
+  // The text goes to the file as it is made, a chunk at a time: a drawing of
+  // hundreds of megabytes never sits in memory whole. Until commit() the
+  // target is untouched; any failure on the way removes the partial file.
   try {
-    base::write_file_atomic(path, buf.view());
+    base::AtomicFileWriter file(path);
+    FileSink sink(file);
+    impl_->serialize(sink);
+    file.commit();
   } catch (const std::exception& e) {
     throw DxfError("Không ghi được bản vẽ DXF " + in_quotes(shown) + ": " + e.what());
   }

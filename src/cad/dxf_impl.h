@@ -15,6 +15,17 @@ namespace rc::cad {
 
 enum class LineType : std::uint8_t { kContinuous, kDashed };
 
+// Receives the DXF text in order, a piece at a time.
+class DxfSink {
+ public:
+  virtual ~DxfSink() = default;
+  virtual void write(std::string_view piece) = 0;
+};
+
+// The size of the pieces handed to a sink: small enough to stay in the
+// processor's cache between being written and being copied to the file.
+inline constexpr size_t kDxfChunkBytes = 1 << 20;
+
 struct LayerRec {
   std::string name;     // as created (or as first used, for a layer nobody created)
   bool defined = false;  // created through add_layer/ensure_layer
@@ -99,18 +110,10 @@ class DocumentImpl {
 
   const std::vector<LayerRec>& layers() const { return layers_; }
 
-  // Serialization (dxf_write.cpp)
-  struct Buffer {
-    char* data = nullptr;
-    size_t size = 0;
-    size_t cap = 0;
-    Buffer() = default;
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
-    ~Buffer();
-    std::string_view view() const { return {data, size}; }
-  };
-  void serialize(Buffer& out) const;
+  // Serialization (dxf_write.cpp): the text goes to the sink in pieces of
+  // about kDxfChunkBytes, so a drawing of any size is written with a small,
+  // reused buffer.
+  void serialize(DxfSink& out) const;
 
  private:
   bool reaches(std::uint32_t from, std::uint32_t target) const;

@@ -1,44 +1,53 @@
 // DXF text of a Document: the sections a reader of R2018 (AC1032) expects,
-// written with shortest round-trip numbers into one growing buffer.
+// written with shortest round-trip numbers into a small buffer that is
+// handed to the sink (a string, or the file being saved) whenever it fills.
 //
 // Handles are given out in one planning pass before anything is written, so
 // that every owner reference (code 330), every pointer (340, 350, 390...) and
 // $HANDSEED in the header are known when their line is written.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
-#include <limits>
-#include <cstdlib>
 #include <cstring>
-#include <new>
+#include <limits>
+#include <memory>
 
+#include "base/shortest.h"
 #include "cad/dxf_impl.h"
 
 namespace rc::cad {
 
-DocumentImpl::Buffer::~Buffer() { std::free(data); }
-
 namespace {
 
-// Longest text of one number line: a double in shortest form is at most 24
-// characters ("-2.2250738585072014e-308"), plus ".0" and the line end.
+// Room for one number line: a double in shortest form is at most 24
+// characters ("-2.2250738585072014e-308"), plus ".0" and the line end; the
+// formatter itself may use up to 32 bytes while it works.
 constexpr size_t kNumMax = 32;
+static_assert(base::kShortestMaxChars + 3 <= kNumMax && base::kShortestBufferSize <= kNumMax);
 // A group code line with its line end, e.g. " 10\n" or "330\n".
 constexpr size_t kCodeMax = 5;
 
+// True when a finite v has no fractional part (zero included).
+inline bool is_whole(double v) {
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  const int be = static_cast<int>((bits >> 52) & 0x7FF);
+  if (be >= 1075) return true;                              // 2^52 and above
+  if (be < 1023) return (bits << 1) == 0;                   // below 1: only zero
+  return (bits << (12 + (be - 1023))) == 0;                 // no fraction bits left
+}
+
 class Writer {
  public:
-  explicit Writer(DocumentImpl::Buffer& b) : b_(b) {}
-  ~Writer() { b_.size = static_cast<size_t>(p_ - b_.data); }
+  explicit Writer(DxfSink& sink)
+      : sink_(sink), buf_(std::make_unique<char[]>(kDxfChunkBytes)), p_(buf_.get()), end_(p_ + kDxfChunkBytes) {}
 
-  void reserve_total(size_t n) {
-    if (n > b_.cap) grow_to(n);
-  }
   // Makes room for n more bytes; the put functions below write without checks.
   void ensure(size_t n) {
-    const size_t used = static_cast<size_t>(p_ - b_.data);
-    if (used + n > b_.cap) grow_to(std::max(used + n, b_.cap + b_.cap / 2));
+    if (static_cast<size_t>(end_ - p_) < n) make_room(n);
   }
+  // Hands the rest of the text to the sink.
+  void finish() { flush(); }
 
   template <size_t N>
   void lit(const char (&s)[N]) {
@@ -52,19 +61,18 @@ class Writer {
   void nl() { *p_++ = '\n'; }
   void real(double v) {
     char* start = p_;
-    p_ = std::to_chars(p_, p_ + 26, v).ptr;
-    // Integral values get ".0" so that every real reads as a real.
-    bool plain_int = true;
-    for (char* q = start; q < p_; ++q) {
-      if (*q == '.' || *q == 'e') {
-        plain_int = false;
-        break;
+    p_ = base::write_shortest(p_, v);
+    // Integral values written without an exponent get ".0" so that every
+    // real reads as a real. Only a whole number can lack a point, so the
+    // text is searched only then (coordinates rarely are whole).
+    if (is_whole(v)) {
+      bool plain = true;
+      for (char* q = start; q < p_; ++q) plain &= *q != 'e';
+      if (plain) {
+        p_[0] = '.';
+        p_[1] = '0';
+        p_ += 2;
       }
-    }
-    if (plain_int) {
-      p_[0] = '.';
-      p_[1] = '0';
-      p_ += 2;
     }
     *p_++ = '\n';
   }
@@ -109,17 +117,26 @@ class Writer {
   }
 
  private:
-  void grow_to(size_t n) {
-    const size_t used = static_cast<size_t>(p_ - b_.data);
-    char* d = static_cast<char*>(std::realloc(b_.data, n));
-    if (!d) throw std::bad_alloc();
-    b_.data = d;
-    b_.cap = n;
-    p_ = d + used;
+  void flush() {
+    if (p_ != buf_.get()) {
+      sink_.write(std::string_view(buf_.get(), static_cast<size_t>(p_ - buf_.get())));
+      p_ = buf_.get();
+    }
+  }
+  void make_room(size_t n) {
+    flush();
+    if (static_cast<size_t>(end_ - p_) < n) {
+      // One line longer than a chunk (a very long name): a buffer that fits it.
+      buf_ = std::make_unique<char[]>(n);
+      p_ = buf_.get();
+      end_ = p_ + n;
+    }
   }
 
-  DocumentImpl::Buffer& b_;
-  char* p_ = b_.data;
+  DxfSink& sink_;
+  std::unique_ptr<char[]> buf_;
+  char* p_;
+  char* end_;
 };
 
 // Every handle of the drawing, given out in the order below.
@@ -172,7 +189,7 @@ void write_entity_head(Writer& w, std::uint64_t handle, std::uint64_t owner, std
 
 }  // namespace
 
-void DocumentImpl::serialize(Buffer& out) const {
+void DocumentImpl::serialize(DxfSink& out) const {
   // ---- Layers written: every created layer and every layer entities name.
   bool dashed_used = false;
   size_t longest_layer = 1;
@@ -248,19 +265,7 @@ void DocumentImpl::serialize(Buffer& out) const {
   std::vector<char> done(n_spaces, 0);
   const Box model_box = space_box(*this, 0, memo, done);
 
-  // ---- Room: a generous estimate, so the buffer is rarely moved. Pages that
-  // are reserved but never written cost no memory.
-  size_t estimate = 64 * 1024 + layers_.size() * (256 + longest_layer);
-  for (size_t i = 0; i < n_spaces; ++i) {
-    const SpaceRec& sp = *spaces_[i];
-    estimate += sp.name.size() * 4 + 512;
-    estimate += sp.nums.size() * (kNumMax + kCodeMax);
-    estimate += sp.ents.size() * (160 + longest_layer);
-    estimate += sp.handle_count * (100 + longest_layer);
-  }
-
   Writer w(out);
-  w.reserve_total(estimate);
 
   // ================================ HEADER
   w.ensure(4096);
@@ -465,7 +470,7 @@ void DocumentImpl::serialize(Buffer& out) const {
       const std::string& layer = layers_[e.layer].name;
       switch (e.kind) {
         case EntKind::kLwPolyline: {
-          w.ensure(per_ent + e.count * 2 * (kNumMax + kCodeMax));
+          w.ensure(per_ent + kNumMax + kCodeMax);
           w.lit("  0\nLWPOLYLINE\n");
           write_entity_head(w, next++, owner, layer, e.color);
           w.lit("100\nAcDbPolyline\n");
@@ -473,6 +478,7 @@ void DocumentImpl::serialize(Buffer& out) const {
           w.g_int(" 70\n", e.closed ? 1 : 0);
           if (d[0] != 0.0) w.g_real(" 38\n", d[0]);
           for (std::uint32_t i = 0; i < e.count; ++i) {
+            w.ensure(2 * (kNumMax + kCodeMax));
             w.g_real(" 10\n", d[1 + 2 * i]);
             w.g_real(" 20\n", d[2 + 2 * i]);
           }
@@ -741,6 +747,7 @@ void DocumentImpl::serialize(Buffer& out) const {
 
   w.ensure(64);
   w.lit("  0\nENDSEC\n  0\nEOF\n");
+  w.finish();
 }
 
 }  // namespace rc::cad

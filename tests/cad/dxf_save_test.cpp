@@ -119,5 +119,38 @@ TEST(DxfSave, FailedWriteKeepsTheOlderDrawing) {
   EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"ban_ve.dxf"}));
 }
 
+// The text goes to the file in chunks as it is made. A write that fails after
+// several chunks are already on disk still leaves the older drawing whole, no
+// partial file, and a message that says which drawing failed and why.
+TEST(DxfSave, FailureAfterSomeChunksAreWrittenKeepsTheOlderDrawing) {
+  rc::test::ScratchDir dir;
+  const fs::path target = dir / "Bản vẽ 2D.dxf";
+  const Document first = small_drawing();
+  first.save(target);
+
+  Document big;
+  for (int i = 0; i < 60000; ++i) big.modelspace().add_circle({i * 1.5, i * 0.25, 0}, 1 + i % 7, {});
+  ASSERT_GT(big.to_dxf().size(), 4u * 1024 * 1024);
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 3 * 1024 * 1024;
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::string message;
+  try {
+    big.save(target);
+  } catch (const DxfError& e) {
+    message = e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(message.rfind("Không ghi được bản vẽ DXF \"" + base::path_to_utf8(target) + "\": ", 0), 0u) << message;
+  EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+  EXPECT_EQ(base::read_file(target), first.to_dxf());
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"Bản vẽ 2D.dxf"}));
+}
+
 }  // namespace
 }  // namespace rc::cad

@@ -1,0 +1,156 @@
+// The bytes of a drawing: the same as the writer produced when its numbers
+// came from std::to_chars, whether the text is taken whole or streamed to a
+// file in chunks.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/files.h"
+#include "cad/dxf.h"
+#include "cad/dxf_readers.h"
+#include "cad/dxf_structure.h"
+#include "cad/golden_drawing.h"
+#include "support/test_support.h"
+
+namespace rc::cad {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Longer than the pieces (1 MiB) in which the writer hands out its text.
+constexpr size_t kLongName = 1'500'000;
+
+// A real as the writer has always written it: std::to_chars's shortest text,
+// with ".0" after a whole number.
+std::string reference_real(double v) {
+  char buf[64];
+  char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  std::string s(buf, end);
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
+}
+
+bool is_real_code(int code) {
+  return (code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239) ||
+         (code >= 1010 && code <= 1059);
+}
+
+// The group pairs of a DXF text, without trusting our own structure reader.
+std::vector<std::pair<int, std::string_view>> pairs_of(std::string_view text) {
+  std::vector<std::pair<int, std::string_view>> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t a = text.find('\n', pos);
+    const size_t b = text.find('\n', a + 1);
+    if (a == std::string_view::npos || b == std::string_view::npos) {
+      ADD_FAILURE() << "the text ends inside a group at byte " << pos;
+      break;
+    }
+    std::string_view code = text.substr(pos, a - pos);
+    while (!code.empty() && code.front() == ' ') code.remove_prefix(1);
+    int c = -1;
+    std::from_chars(code.data(), code.data() + code.size(), c);
+    out.emplace_back(c, text.substr(a + 1, b - a - 1));
+    pos = b + 1;
+  }
+  return out;
+}
+
+TEST(DxfBytes, GoldenDrawingIsWrittenByteForByteAsBefore) {
+  const std::string golden = base::read_file(rc::test::data_path("cad/golden_every_kind.dxf"));
+  const Document doc = rc::test::golden_drawing();
+  const std::string text = doc.to_dxf();
+  ASSERT_EQ(text.size(), golden.size());
+  EXPECT_TRUE(text == golden) << "the text differs from the golden drawing";
+
+  rc::test::ScratchDir dir;
+  const fs::path path = dir / "vàng.dxf";
+  doc.save(path);
+  EXPECT_TRUE(base::read_file(path) == golden) << "the saved file differs from the golden drawing";
+
+  const rc::test::Json sum = rc::test::ezdxf_summary(path);
+  EXPECT_EQ(sum["fixes"].size(), 0u) << rc::test::audit_text(sum);
+  EXPECT_EQ(sum["errors"].size(), 0u) << rc::test::audit_text(sum);
+}
+
+// A drawing of several chunks, with numbers of every kind and a block name
+// longer than a chunk: every real reads as the standard shortest text, the
+// vertices come out in order, and the saved file is the text whole.
+TEST(DxfBytes, LargeDrawingStreamsTheSameTextAsItsWholeText) {
+  std::mt19937_64 rng(5);
+  std::vector<double> numbers;
+  for (int i = 0; i < 240000; ++i) {
+    double v = 0;
+    switch (i % 4) {
+      case 0:
+        do {
+          v = std::bit_cast<double>(rng());
+        } while (!std::isfinite(v));
+        break;
+      case 1: v = std::ldexp(static_cast<double>(rng() >> 11), -53) * 3000.0 - 1500.0; break;
+      case 2: v = static_cast<double>(static_cast<std::int64_t>(rng() % 20001) - 10000); break;
+      default: v = static_cast<double>(rng() % 100000) / 100.0; break;
+    }
+    numbers.push_back(v);
+  }
+  Document doc;
+  doc.add_layer("ĐƯỜNG_Đồng mức", 3);
+  const std::string long_name(kLongName, 'K');
+  EntitySpace& blk = doc.new_block(long_name);
+  blk.add_circle({1, 2, 3}, 4, {});
+  std::vector<Vec2> pts;
+  for (size_t i = 0; i + 1 < numbers.size(); i += 2) {
+    pts.push_back({numbers[i], numbers[i + 1]});
+    if (pts.size() == 37) {
+      doc.modelspace().add_lwpolyline(pts, Attribs{"ĐƯỜNG_Đồng mức", std::nullopt});
+      pts.clear();
+    }
+  }
+  doc.modelspace().add_lwpolyline(pts, Attribs{"ĐƯỜNG_Đồng mức", std::nullopt});
+  doc.modelspace().add_insert(long_name, {0, 0, 0}, {});
+
+  const std::string text = doc.to_dxf();
+  ASSERT_GT(text.size(), 4u * 1024 * 1024) << "the drawing should span several chunks";
+
+  std::vector<std::string_view> vertex_values;
+  std::string first_bad;
+  long bad = 0;
+  bool in_entities = false;
+  for (const auto& [code, value] : pairs_of(text)) {
+    if (code == 2 && value == "ENTITIES") in_entities = true;
+    if (code == 0 && value == "ENDSEC") in_entities = false;
+    if (in_entities && (code == 10 || code == 20)) vertex_values.push_back(value);
+    if (!is_real_code(code)) continue;
+    double v = 0;
+    const auto r = std::from_chars(value.data(), value.data() + value.size(), v);
+    if (r.ec != std::errc() || r.ptr != value.data() + value.size() || reference_real(v) != value) {
+      if (bad++ == 0) first_bad = std::to_string(code) + ": " + std::string(value);
+    }
+  }
+  EXPECT_EQ(bad, 0) << "first: " << first_bad;
+  // Every vertex of the model space in order, then the insertion point.
+  ASSERT_EQ(vertex_values.size(), numbers.size() + 2);
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    ASSERT_EQ(vertex_values[i], reference_real(numbers[i])) << "number " << i;
+  }
+  EXPECT_NE(text.find("  2\n" + long_name + "\n"), std::string::npos);
+
+  rc::test::ScratchDir dir;
+  const fs::path path = dir / "lớn.dxf";
+  doc.save(path);
+  const std::string saved = base::read_file(path);
+  EXPECT_EQ(saved.size(), text.size());
+  EXPECT_TRUE(saved == text) << "the saved file differs from to_dxf()";
+  const rc::test::DxfStructure st(saved);
+  for (const auto& p : st.problems()) ADD_FAILURE() << p;
+}
+
+}  // namespace
+}  // namespace rc::cad
