@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/shortest.h"
 #include "base/strings.h"
 
 namespace rc::base {
@@ -15,27 +16,16 @@ std::string format_real(double v) {
   if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
   if (v == 0.0) return std::signbit(v) ? "-0.0" : "0.0";
 
-  // Shortest round-trip digits in scientific form: "-d.ddddde+XX".
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
-
-  bool neg = false;
-  if (!sci.empty() && sci.front() == '-') {
-    neg = true;
-    sci.remove_prefix(1);
-  }
-  const size_t epos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, epos)) {
-    if (c != '.') digits += c;
-  }
-  const int exp10 = std::atoi(std::string(sci.substr(epos + 1)).c_str());
-  // Value = 0.d1d2d3... x 10^(exp10 + 1); digits has no trailing zeros from to_chars.
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  // Shortest round-trip digits (no trailing zeros) and their exponent.
+  const DecimalParts parts = shortest_decimal(v);
+  char buf[24];
+  const char* end = std::to_chars(buf, buf + sizeof buf, parts.digits).ptr;
+  const std::string_view digits(buf, static_cast<size_t>(end - buf));
+  // Value = d.ddd x 10^exp10.
+  const int exp10 = parts.exponent + static_cast<int>(digits.size()) - 1;
 
   std::string out;
-  if (neg) out += '-';
+  if (parts.negative) out += '-';
   if (exp10 >= -4 && exp10 < 16) {
     const int ndig = static_cast<int>(digits.size());
     if (exp10 < 0) {

@@ -400,35 +400,6 @@ inline int digit_count(u64 d) {
   return t + (d >= kPow10U64[static_cast<size_t>(t)] ? 1 : 0);
 }
 
-// Division by 10^f (1 <= f <= 17) of numbers below 2^57 as a multiplication:
-// with l = bit width of 10^f and m = ceil(2^(57 + l) / 10^f), m * 10^f
-// exceeds 2^(57 + l) by less than 2^l, which makes floor(x * m / 2^(57 + l))
-// the exact quotient for every x below 2^57 (Granlund and Montgomery).
-// Shortest digits are below 10 * 2^53 < 2^57.
-struct DivMagic {
-  u64 m;
-  int shift;
-};
-constexpr int kDivBits = 57;
-
-consteval std::array<DivMagic, 18> make_div_magic() {
-  std::array<DivMagic, 18> t{};
-  for (int f = 1; f <= 17; ++f) {
-    const u64 p = kPow10U64[static_cast<size_t>(f)];
-    const int l = std::bit_width(p);
-    const u128 two = u128{1} << (kDivBits + l);
-    const u128 m = (two + p - 1) / p;
-    if (m * p - two >= (u128{1} << l) || (m >> 64) != 0) throw "no multiplier";
-    t[static_cast<size_t>(f)] = {static_cast<u64>(m), kDivBits + l};
-  }
-  return t;
-}
-constexpr std::array<DivMagic, 18> kDivMagic = make_div_magic();
-
-inline u64 div_pow10(u64 x, int f) {
-  const DivMagic& dm = kDivMagic[static_cast<size_t>(f)];
-  return static_cast<u64>((u128{x} * dm.m) >> dm.shift);
-}
 
 inline u64 pair_bits(unsigned v) {
   std::uint16_t w;
@@ -485,24 +456,52 @@ inline u64 lead(u64 w, int r) {
 }
 
 // v (below 10^n) as exactly n digits from out, 1 <= n <= 24, zeros in
-// front. Writes max(n, 8) bytes.
-inline void put_left(char* out, u64 v, int n) {
+// front. Writes max(n, 8) bytes; returns the first eight bytes of the text as
+// a word (zero bytes after the n-th).
+inline u64 put_left(char* out, u64 v, int n) {
   if (n <= 8) {
-    store8(out, lead(block8(static_cast<unsigned>(v)), n));
-    return;
+    const u64 w = lead(block8(static_cast<unsigned>(v)), n);
+    store8(out, w);
+    return w;
   }
   const u64 q = v / k1e8;
   const u64 w0 = block8(static_cast<unsigned>(v - q * k1e8));
+  u64 head;
+  u64 next;
+  int r;
   if (n <= 16) {
-    store8(out, lead(block8(static_cast<unsigned>(q)), n - 8));
+    r = n - 8;
+    head = lead(block8(static_cast<unsigned>(q)), r);
+    next = w0;
+  } else {
+    const u64 q2 = q / k1e8;
+    const u64 w1 = block8(static_cast<unsigned>(q - q2 * k1e8));
+    r = n - 16;
+    head = lead(block8(static_cast<unsigned>(q2)), r);
+    next = w1;
     store8(out + n - 8, w0);
-    return;
   }
-  const u64 q2 = q / k1e8;
-  const u64 w1 = block8(static_cast<unsigned>(q - q2 * k1e8));
-  store8(out, lead(block8(static_cast<unsigned>(q2)), n - 16));
-  store8(out + n - 16, w1);
-  store8(out + n - 8, w0);
+  store8(out, head);
+  store8(out + r, next);
+  // The first eight bytes: r from head, the rest from next.
+  if constexpr (std::endian::native == std::endian::little) {
+    return head | ((next << (8 * (r - 1))) << 8);
+  } else {
+    return head | ((next >> (8 * (r - 1))) >> 8);
+  }
+}
+
+// The word w of text bytes with a point put after its first a bytes
+// (1 <= a <= 7) and the bytes from there moved one place on.
+inline u64 insert_point(u64 w, int a) {
+  const unsigned sh = 8u * static_cast<unsigned>(a);
+  if constexpr (std::endian::native == std::endian::little) {
+    const u64 keep = ~(~u64{0} << sh);
+    return (w & keep) | (u64{'.'} << sh) | ((w << 8) & ((~keep) << 8));
+  } else {
+    const u64 keep = ~(~u64{0} >> sh);
+    return (w & keep) | (u64{'.'} << (56 - sh)) | ((w >> 8) & ((~keep) >> 8));
+  }
 }
 
 }  // namespace
@@ -551,17 +550,31 @@ char* write_shortest(char* out, double v) {
       }
       return out + len;
     }
-    // A point: a digits before it (a lone 0 below 1) and f = -e after it,
-    // with zeros in front ("0.000123" has f = 6). At most three zeros come
-    // after the point, or exponent notation would be shorter, so f <= 20.
-    const int f = -e;
-    const int a = x >= 0 ? x + 1 : 1;
-    const int fdiv = f < 17 ? f : 17;  // d < 10^17: the quotient is 0 from there on
-    const u64 ip = div_pow10(d, fdiv);
+    if (x >= 0 && x < 7) {
+      // Point inside the first eight characters (the common case): the
+      // digits go one place on, and the first word is rewritten with the
+      // point in it.
+      const u64 first = put_left(out + 1, d, n);
+      store8(out, insert_point(first, x + 1));
+      return out + n + 1;
+    }
+    if (x < 0) {
+      // 0.000ddd (at most three zeros after the point, or exponent notation
+      // would be shorter)
+      const int zeros = -x - 1;
+      std::memcpy(out, "0.000", 5);
+      put_left(out + 2 + zeros, d, n);
+      return out + 2 + zeros + n;
+    }
+    // Point further on (seven digits or more before it): the whole part and
+    // the fraction apart.
+    const int a = x + 1;
+    const int f = n - a;
+    const u64 ip = d / kPow10U64[static_cast<size_t>(f)];
     put_left(out, ip, a);
     out[a] = '.';
-    put_left(out + a + 1, d - ip * kPow10U64[static_cast<size_t>(fdiv)], f);
-    return out + a + 1 + f;
+    put_left(out + a + 1, d - ip * kPow10U64[static_cast<size_t>(f)], f);
+    return out + n + 1;
   }
 
   // d.ddde+XX
@@ -570,10 +583,8 @@ char* write_shortest(char* out, double v) {
     out[0] = static_cast<char>('0' + d);
     p = out + 1;
   } else {
-    const u64 first = div_pow10(d, n - 1);
-    out[0] = static_cast<char>('0' + first);
-    out[1] = '.';
-    put_left(out + 2, d - first * kPow10U64[static_cast<size_t>(n - 1)], n - 1);
+    const u64 first = put_left(out + 1, d, n);
+    store8(out, insert_point(first, 1));
     p = out + n + 1;
   }
   p[0] = 'e';

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/numtext.h"
+
 namespace rc::base {
 namespace {
 
@@ -276,6 +278,59 @@ TEST(Shortest, ToCharsReportsATooSmallBufferLikeTheLibrary) {
   const auto r = to_chars_shortest(buf, buf + 3, 0.5);
   ASSERT_EQ(r.ec, std::errc());
   EXPECT_EQ(std::string(buf, r.ptr), "0.5");
+}
+
+// format_real takes its digits from shortest_decimal; it must write what it
+// wrote when it took them from std::to_chars's scientific form.
+std::string format_real_from_library(double v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  if (v == 0.0) return std::signbit(v) ? "-0.0" : "0.0";
+  char buf[64];
+  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr;
+  std::string sci(buf, end);
+  std::string out;
+  if (sci[0] == '-') {
+    out += '-';
+    sci.erase(0, 1);
+  }
+  const size_t epos = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, epos)) {
+    if (c != '.') digits += c;
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int exp10 = std::stoi(sci.substr(epos + 1));
+  const int nd = static_cast<int>(digits.size());
+  if (exp10 >= -4 && exp10 < 16) {
+    if (exp10 < 0) {
+      out += "0." + std::string(static_cast<size_t>(-exp10 - 1), '0') + digits;
+    } else if (exp10 + 1 >= nd) {
+      out += digits + std::string(static_cast<size_t>(exp10 + 1 - nd), '0') + ".0";
+    } else {
+      out += digits.substr(0, static_cast<size_t>(exp10 + 1)) + "." + digits.substr(static_cast<size_t>(exp10 + 1));
+    }
+  } else {
+    out += digits.substr(0, 1);
+    if (nd > 1) out += "." + digits.substr(1);
+    const int a = std::abs(exp10);
+    out += std::string(exp10 < 0 ? "e-" : "e+") + (a < 10 ? "0" : "") + std::to_string(a);
+  }
+  return out;
+}
+
+TEST(Shortest, FormatRealWritesWhatItWroteWithTheLibrarysDigits) {
+  std::mt19937_64 rng(17);
+  long mismatches = 0;
+  for (int i = 0; i < 300'000; ++i) {
+    double v = std::bit_cast<double>(rng());
+    if (i % 3 == 1) v = static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) / 1000.0;
+    if (i % 3 == 2) v = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 80) - 80);
+    const std::string expect = format_real_from_library(v);
+    const std::string got = format_real(v);
+    if (got != expect && ++mismatches <= 10) ADD_FAILURE() << "expected " << expect << ", got " << got;
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
