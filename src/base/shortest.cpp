@@ -22,7 +22,6 @@
 #include <bit>
 #include <cstring>
 
-
 namespace rc::base {
 
 namespace {
@@ -401,12 +400,6 @@ inline int digit_count(u64 d) {
 }
 
 
-inline u64 pair_bits(unsigned v) {
-  std::uint16_t w;
-  std::memcpy(&w, &kPairs[2 * v], 2);
-  return w;
-}
-
 // Eight digits of v < 10^8 as one word, the first digit at the lowest
 // address, computed in a register: the two halves of four digits go in two
 // 32-bit lanes, each splits into two 16-bit lanes of two digits and each of
@@ -512,15 +505,16 @@ DecimalParts shortest_decimal(double v) {
   return {d.d, d.e, b.negative};
 }
 
-char* write_shortest(char* out, double v) {
-  const Bits b = split(v);
+namespace {
+
+// The text of a value from its bits and (for a finite one) its digits.
+inline char* write_text(char* out, const Bits& b, const Digits& dg) {
   *out = '-';
   out += b.negative ? 1 : 0;
   if (b.be == 0x7FF) {
     std::memcpy(out, b.c != (u64{1} << 52) ? "nan" : "inf", 3);
     return out + 3;
   }
-  const Digits dg = shortest(b);
   const u64 d = dg.d;
   const int e = dg.e;
   const int n = digit_count(d);
@@ -597,6 +591,13 @@ char* write_shortest(char* out, double v) {
   }
   put2(p + 2, ax);
   return p + 4;
+}
+
+}  // namespace
+
+char* write_shortest(char* out, double v) {
+  const Bits b = split(v);
+  return write_text(out, b, b.be == 0x7FF ? Digits{0, 0} : shortest(b));
 }
 
 std::to_chars_result to_chars_shortest(char* first, char* last, double v) {
