@@ -38,8 +38,7 @@ InputDialog::InputDialog(gui::Interp& tk, const std::string& parent, const std::
   const gui::Command cancel = tk_.create_command([this] { this->cancel(); }, "input_cancel");
   style::sized_button(tk_, buttons + ".confirm_box", "confirm", 140, 30, style::BUTTON_CONFIRM, "XÁC NHẬN",
                       confirm.name());
-  style::sized_button(tk_, buttons + ".cancel_box", "cancel", 140, 30, style::BUTTON_CONFIRM, "HỦY",
-                      cancel.name());
+  style::sized_button(tk_, buttons + ".cancel_box", "cancel", 140, 30, style::BUTTON_CONFIRM, "HỦY", cancel.name());
   tk_.call("pack", buttons + ".confirm_box", "-side", "left");
   tk_.call("pack", buttons + ".cancel_box", "-side", "right");
 

@@ -22,8 +22,8 @@ Step1Window::Step1Window(Ridgecraft& app, StepWindows& owner, std::string top, s
   const std::string scrollbar = top_ + kScrollbar;
   tk_.call("ttk::frame", tree_frame, "-style", style::FRAME_CARD);
   tk_.call("pack", tree_frame, "-fill", "both", "-expand", 1, "-padx", 20);
-  tk_.call("ttk::treeview", tree, "-columns", Obj::list({"no", "name", "type"}), "-show", "headings",
-           "-selectmode", "extended");
+  tk_.call("ttk::treeview", tree, "-columns", Obj::list({"no", "name", "type"}), "-show", "headings", "-selectmode",
+           "extended");
   struct Column {
     const char* id;
     const char* heading;
@@ -95,8 +95,8 @@ void Step1Window::confirm_step1() {
     tk_.call("destroy", top_);
     // The batch runs here, on the GUI thread: the window does not respond
     // until it has ended.
-    const input::Step1BatchResult result = input::run_step1_batch(
-        kml_path_, features_, rows, mode, spacing.metres, [this](const std::string& line) { write_log(line); });
+    const input::Step1BatchResult result = input::run_step1_batch(kml_path_, features_, rows, mode, spacing.metres,
+                                                                  [this](const std::string& line) { write_log(line); });
     show_alert(tk_, ".", result.alert);
   });
 }

@@ -19,8 +19,7 @@ Step2Window::Step2Window(Ridgecraft& app, StepWindows& owner, std::string top, s
       features_(std::move(features)) {
   make_toplevel(kClass, "Cấu hình Dựng 3D ", "700x850");
 
-  tk_.call("ttk::label", top_ + kTitleLabel, "-text", "1. CHỌN RANH GIỚI / TUYẾN GỐC", "-font",
-           step_fonts::HEADING_14);
+  tk_.call("ttk::label", top_ + kTitleLabel, "-text", "1. CHỌN RANH GIỚI / TUYẾN GỐC", "-font", step_fonts::HEADING_14);
   tk_.call("pack", top_ + kTitleLabel, "-pady", 10);
 
   const std::string tree_frame = top_ + ".tree_frame";
@@ -66,9 +65,9 @@ Step2Window::Step2Window(Ridgecraft& app, StepWindows& owner, std::string top, s
 
   // A plain Tk button (not a themed one), dark green with white text.
   const std::string confirm = command([this] { confirm_build(); }, "step2_confirm");
-  tk_.call("button", top_ + kConfirm, "-text", "XÁC NHẬN DỰNG 3D", "-background", style::DARK_GREEN,
-           "-foreground", "white", "-activebackground", style::DARK_GREEN_HOVER, "-activeforeground", "white",
-           "-pady", 8, "-font", style::FONT_DEFAULT, "-command", confirm);
+  tk_.call("button", top_ + kConfirm, "-text", "XÁC NHẬN DỰNG 3D", "-background", style::DARK_GREEN, "-foreground",
+           "white", "-activebackground", style::DARK_GREEN_HOVER, "-activeforeground", "white", "-pady", 8, "-font",
+           style::FONT_DEFAULT, "-command", confirm);
   tk_.call("pack", top_ + kConfirm, "-pady", 10);
 
   fill_table(tree, features_);

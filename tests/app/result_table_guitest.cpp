@@ -92,7 +92,22 @@ TEST_F(AppTest, ScreenshotShowsTheDarkTableTheSelectedRowAndTheLog) {
   test::pump_for(tk, 500ms);
 
   const std::filesystem::path shot = "app_main_window.png";  // kept in the build folder to look at
-  test::screenshot(shot);
+  // Windows of other test programs (some kept on top) may cover this one for
+  // a moment: the picture is taken again until the selected row shows.
+  auto window_shows = [&] {
+    const auto b = tk.call(app.tree(), "bbox", second).to_strings();
+    if (b.size() != 4) return false;
+    const int x = static_cast<int>(tk.call("winfo", "rootx", app.log_textbox()).to_int());
+    const int y = static_cast<int>(tk.call("winfo", "rooty", app.log_textbox()).to_int() +
+                                   tk.call("winfo", "height", app.log_textbox()).to_int());
+    return test::pixel_color(shot,
+                             static_cast<int>(tk.call("winfo", "rootx", app.tree()).to_int()) + std::stoi(b[0]) +
+                                 std::stoi(b[2]) - 8,
+                             static_cast<int>(tk.call("winfo", "rooty", app.tree()).to_int()) + std::stoi(b[1]) +
+                                 std::stoi(b[3]) / 2) == "#1f538d" &&
+           test::pixel_color(shot, x + 300, y - 5) == "#f9f9fa";
+  };
+  test::screenshot_of(tk, ".", shot, window_shows);
   const int tx = static_cast<int>(tk.call("winfo", "rootx", app.tree()).to_int());
   const int ty = static_cast<int>(tk.call("winfo", "rooty", app.tree()).to_int());
   const auto box = tk.call(app.tree(), "bbox", second).to_strings();  // x y w h

@@ -161,6 +161,7 @@ TEST_F(Step1Test, RefusedCancelledOrEmptySpacingsKeepTheWindowAndItsChoices) {
   const std::string tree = win + S1::kTree;
   click_row(tree, 0);
   click_row(tree, 2, true);
+  ASSERT_EQ(tk.call(tree, "selection").to_strings().size(), 2u);
   tk.call(win + S1::kLineRadio, "invoke");
 
   struct Case {
@@ -169,9 +170,9 @@ TEST_F(Step1Test, RefusedCancelledOrEmptySpacingsKeepTheWindowAndItsChoices) {
     bool error_box;
   };
   const Case cases[] = {
-      {"abc", "confirm", true}, {"1,5", "confirm", true}, {"0", "enter", true},   {"-5", "confirm", true},
+      {"abc", "confirm", true}, {"1,5", "confirm", true}, {"0", "enter", true},       {"-5", "confirm", true},
       {"nan", "confirm", true}, {"inf", "confirm", true}, {"1e400", "confirm", true}, {"  ", "confirm", true},
-      {"", "confirm", false},   {"10", "cancel", false},  {"10", "escape", false}, {"10", "close", false},
+      {"", "confirm", false},   {"10", "cancel", false},  {"10", "escape", false},    {"10", "close", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("'") + c.text + "' " + c.how);
@@ -212,7 +213,8 @@ TEST_F(Step1Test, CancelledFileDialogDoesNothing) {
 TEST_F(Step1Test, AFileWithoutFeaturesOpensNoWindowAndAnUnreadableOneShowsTheReadersBox) {
   show_window();
   const fs::path empty = work / "trống.kml";
-  base::write_file_atomic(empty, R"(<?xml version="1.0"?><kml xmlns="http://www.opengis.net/kml/2.2"><Document/></kml>)");
+  base::write_file_atomic(empty,
+                          R"(<?xml version="1.0"?><kml xmlns="http://www.opengis.net/kml/2.2"><Document/></kml>)");
   EXPECT_TRUE(open_step1(empty).empty());
   EXPECT_EQ(log_after_ready(), "> Đã tải thành công 0 đối tượng từ KML.\n");
 
@@ -260,26 +262,63 @@ TEST_F(Step1Test, ScreenshotOfTheSelectionWindow) {
   const std::string win = open_step1(copy_fixture("parcels.kml"));
   ASSERT_FALSE(win.empty());
   const std::string tree = win + S1::kTree;
-  click_row(tree, 0);
-  tk.call("wm", "geometry", win, "+60+40");
-  tk.call("raise", win);
-  test::pump_for(tk, 500ms);
+  click_row(tree, 3);                          // a row no other test selects alone: this window is told from theirs
+  tk.call("wm", "geometry", win, "+1200+60");  // away from where other windows open
+  ASSERT_TRUE(test::pump_until(tk, [&] { return tk.call("winfo", "rootx", win).to_int() >= 1200; }))
+      << tk.call("wm", "geometry", win).str();
   const fs::path shot = "step1_window.png";  // kept in the build folder to look at
-  test::screenshot(shot);
-  const int tx = static_cast<int>(tk.call("winfo", "rootx", tree).to_int());
-  const int ty = static_cast<int>(tk.call("winfo", "rooty", tree).to_int());
-  const int th = static_cast<int>(tk.call("winfo", "height", tree).to_int());
-  const auto box = tk.call(tree, "bbox", tk.call(tree, "children", "").to_strings()[0]).to_strings();
-  ASSERT_EQ(box.size(), 4u);
-  // The dark table with its selected row in the accent blue.
-  EXPECT_EQ(test::pixel_color(shot, tx + std::stoi(box[0]) + std::stoi(box[2]) - 6,
-                              ty + std::stoi(box[1]) + std::stoi(box[3]) / 2),
-            "#1f538d");
-  EXPECT_EQ(test::pixel_color(shot, tx + 30, ty + th - 8), "#2b2b2b");
+  const auto rows = tk.call(tree, "children", "").to_strings();
   const std::string button = win + S1::kContinue;
-  EXPECT_EQ(test::pixel_color(shot, static_cast<int>(tk.call("winfo", "rootx", button).to_int()) + 6,
-                              static_cast<int>(tk.call("winfo", "rooty", button).to_int()) + 6),
-            "#1f538d");
+  // The dark table with its selected row in the accent blue, and the
+  // continue button in the accent blue.
+  // Read afresh for each picture: the window manager may still move it.
+  auto expected = [&]() -> std::vector<std::pair<std::pair<int, int>, std::string>> {
+    const int tx = static_cast<int>(tk.call("winfo", "rootx", tree).to_int());
+    const int ty = static_cast<int>(tk.call("winfo", "rooty", tree).to_int());
+    const int th = static_cast<int>(tk.call("winfo", "height", tree).to_int());
+    const auto first = tk.call(tree, "bbox", rows[0]).to_strings();
+    const auto box = tk.call(tree, "bbox", rows[3]).to_strings();
+    if (box.size() != 4 || first.size() != 4) return {{{0, 0}, "row not shown"}};
+    return {
+        {{tx + std::stoi(box[0]) + std::stoi(box[2]) - 6, ty + std::stoi(box[1]) + std::stoi(box[3]) / 2}, "#1f538d"},
+        {{tx + std::stoi(first[0]) + std::stoi(first[2]) - 6, ty + std::stoi(first[1]) + std::stoi(first[3]) / 2},
+         "#2b2b2b"},
+        {{tx + 30, ty + th - 8}, "#2b2b2b"},
+        {{static_cast<int>(tk.call("winfo", "rootx", button).to_int()) + 6,
+          static_cast<int>(tk.call("winfo", "rooty", button).to_int()) + 6},
+         "#1f538d"},
+    };
+  };
+  auto all_match = [&] {
+    for (const auto& [at, color] : expected()) {
+      if (test::pixel_color(shot, at.first, at.second) != color) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(test::screenshot_of(tk, win, shot, all_match));
+  for (const auto& [at, color] : expected()) {
+    EXPECT_EQ(test::pixel_color(shot, at.first, at.second), color) << at.first << "," << at.second;
+  }
+
+  // The spacing prompt opens above the window, which is kept on top.
+  std::string dialog_color;
+  const auto boxes = press_continue(win, [&]() {
+    const auto dialog = mapped_window_of_class(InputDialog::kClass);
+    if (!dialog) return false;
+    EXPECT_EQ(tk.call("wm", "transient", *dialog).str(), win);
+    EXPECT_TRUE(tk.call("wm", "attributes", *dialog, "-topmost").to_bool());
+    const std::string confirm = *dialog + InputDialog::kConfirm;
+    test::screenshot_of(tk, *dialog, "step1_spacing_dialog.png", [&] {
+      dialog_color = test::pixel_color("step1_spacing_dialog.png",
+                                       static_cast<int>(tk.call("winfo", "rootx", confirm).to_int()) + 4,
+                                       static_cast<int>(tk.call("winfo", "rooty", confirm).to_int()) + 4);
+      return dialog_color == "#1f538d";
+    });
+    tk.call(*dialog + InputDialog::kCancel, "invoke");
+    return true;
+  });
+  EXPECT_EQ(dialog_color, "#1f538d");
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

@@ -148,14 +148,15 @@ TEST_F(Step2Test, ConfirmWithTwoRowsLoadsTheHeightsMakesTheFolderAndStartsTheBui
   test::BoxAnswerer boxes(tk, {});
   tk.call(win + S2::kConfirm, "invoke");
   EXPECT_FALSE(tk.widget_exists(win));
-  ASSERT_TRUE(test::pump_until(tk, [&] { return steps.done() && !boxes.seen().empty(); }, 20s));
-  ASSERT_TRUE(test::pump_until(tk, [&] { return app.step_windows().running_builds() == 0; }, 20s));
+  ASSERT_TRUE(test::pump_until(
+      tk, [&] { return steps.done() && !boxes.seen().empty(); }, 20s));
+  ASSERT_TRUE(test::pump_until(
+      tk, [&] { return app.step_windows().running_builds() == 0; }, 20s));
 
   EXPECT_EQ(elevation_dialog.title, "Chọn dữ liệu cao độ (Dữ liệu phải bao phủ đối tượng muốn vẽ)");
-  EXPECT_EQ(elevation_dialog.filetypes, (std::vector<std::pair<std::string, std::string>>{
-                                            {"Elevation files", "*.txt *.tif"},
-                                            {"Text files", "*.txt"},
-                                            {"GeoTIFF files", "*.tif"}}));
+  EXPECT_EQ(elevation_dialog.filetypes,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"Elevation files", "*.txt *.tif"}, {"Text files", "*.txt"}, {"GeoTIFF files", "*.tif"}}));
   // Tk shows a type's patterns after its label.
   EXPECT_EQ(elevation_dialog.initial_filter.rfind("Elevation files (", 0), 0u) << elevation_dialog.initial_filter;
 
@@ -225,16 +226,17 @@ TEST_F(Step2Test, PlantingModeAsksForNoElevationFile) {
   tk.call(win + S2::mode_radio(4), "invoke");
   bool file_dialog_seen = false;
   test::Steps watch(tk, {[&] {
-    if (test::open_file_dialog(tk)) {
-      file_dialog_seen = true;
-      test::cancel_file_dialog(tk, *test::open_file_dialog(tk));
-    }
-    return false;
-  }});
+                      if (test::open_file_dialog(tk)) {
+                        file_dialog_seen = true;
+                        test::cancel_file_dialog(tk, *test::open_file_dialog(tk));
+                      }
+                      return false;
+                    }});
   test::Steps steps(tk, {answer_prompt("")});
   test::BoxAnswerer boxes(tk, {});
   tk.call(win + S2::kConfirm, "invoke");
-  ASSERT_TRUE(test::pump_until(tk, [&] { return steps.done() && !boxes.seen().empty(); }, 20s));
+  ASSERT_TRUE(test::pump_until(
+      tk, [&] { return steps.done() && !boxes.seen().empty(); }, 20s));
   EXPECT_FALSE(file_dialog_seen);
   ASSERT_EQ(launched.size(), 1u);
   const pipeline::BuildParams& p = launched[0];
@@ -245,7 +247,8 @@ TEST_F(Step2Test, PlantingModeAsksForNoElevationFile) {
   // The name's blanks become "_"; its brackets and signs stay.
   EXPECT_EQ(p.namemask, "parcels_Thửa_[exec_ls]_$x_{y}_" + p.timemask);
   EXPECT_TRUE(fs::is_directory(p.output_folder));
-  ASSERT_TRUE(test::pump_until(tk, [&] { return app.step_windows().running_builds() == 0; }, 20s));
+  ASSERT_TRUE(test::pump_until(
+      tk, [&] { return app.step_windows().running_builds() == 0; }, 20s));
   EXPECT_EQ(cursor(), "");
 }
 
@@ -254,8 +257,9 @@ TEST_F(Step2Test, AFolderThatCannotBeMadeIsLoggedShownAndLeavesTheCursorNormal) 
   // A name far longer than a file name may be.
   const std::string long_name(300, 'x');
   const fs::path kml = work / "dài.kml";
-  base::write_file_atomic(kml, "<?xml version=\"1.0\"?><kml xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark><name>" +
-                                   long_name + "</name><Point><coordinates>105.8,21</coordinates></Point></Placemark></kml>");
+  base::write_file_atomic(
+      kml, "<?xml version=\"1.0\"?><kml xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark><name>" + long_name +
+               "</name><Point><coordinates>105.8,21</coordinates></Point></Placemark></kml>");
   const std::string win = open_step2(kml);
   ASSERT_FALSE(win.empty());
   click_row(win + S2::kTree, 0);
@@ -297,7 +301,8 @@ TEST_F(Step2Test, SeveralWindowsAtOnceEachWithItsOwnChoicesAndTimeStamp) {
     test::Steps elevation(tk, {test::answer_file_dialog(tk, test::data_path("app/heights.txt"))});
     test::BoxAnswerer boxes(tk, {});
     tk.call(win + S2::kConfirm, "invoke");
-    ASSERT_TRUE(test::pump_until(tk, [&] { return steps.done() && !boxes.seen().empty(); }, 20s));
+    ASSERT_TRUE(test::pump_until(
+        tk, [&] { return steps.done() && !boxes.seen().empty(); }, 20s));
   }
   ASSERT_EQ(launched.size(), 2u);
   EXPECT_EQ(launched[0].selected_name, "Lô B");
@@ -314,21 +319,35 @@ TEST_F(Step2Test, ScreenshotOfTheSelectionWindow) {
   show_window();
   const std::string win = open_step2(copy_fixture("parcels.kml"));
   ASSERT_FALSE(win.empty());
-  click_row(win + S2::kTree, 1);
-  tk.call("wm", "geometry", win, "+60+20");
-  tk.call("raise", win);
-  test::pump_for(tk, 500ms);
+  click_row(win + S2::kTree, 3);
+  tk.call("wm", "geometry", win, "+1150+20");  // away from where other windows open
+  ASSERT_TRUE(test::pump_until(tk, [&] { return tk.call("winfo", "rootx", win).to_int() >= 1150; }))
+      << tk.call("wm", "geometry", win).str();
   const fs::path shot = "step2_window.png";  // kept in the build folder to look at
-  test::screenshot(shot);
   const std::string button = win + S2::kConfirm;
-  EXPECT_EQ(test::pixel_color(shot, static_cast<int>(tk.call("winfo", "rootx", button).to_int()) + 4,
-                              static_cast<int>(tk.call("winfo", "rooty", button).to_int()) + 4),
-            "#1b5e20");
   const std::string tree = win + S2::kTree;
-  EXPECT_EQ(test::pixel_color(shot, static_cast<int>(tk.call("winfo", "rootx", tree).to_int()) + 30,
-                              static_cast<int>(tk.call("winfo", "rooty", tree).to_int() +
-                                               tk.call("winfo", "height", tree).to_int()) - 6),
-            "#2b2b2b");
+  // The dark green confirm button and the dark table.
+  // Read afresh for each picture: the window manager may still move it.
+  auto expected = [&]() -> std::vector<std::pair<std::pair<int, int>, std::string>> {
+    return {
+        {{static_cast<int>(tk.call("winfo", "rootx", button).to_int()) + 4,
+          static_cast<int>(tk.call("winfo", "rooty", button).to_int()) + 4},
+         "#1b5e20"},
+        {{static_cast<int>(tk.call("winfo", "rootx", tree).to_int()) + 30,
+          static_cast<int>(tk.call("winfo", "rooty", tree).to_int() + tk.call("winfo", "height", tree).to_int()) - 6},
+         "#2b2b2b"},
+    };
+  };
+  auto all_match = [&] {
+    for (const auto& [at, color] : expected()) {
+      if (test::pixel_color(shot, at.first, at.second) != color) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(test::screenshot_of(tk, win, shot, all_match));
+  for (const auto& [at, color] : expected()) {
+    EXPECT_EQ(test::pixel_color(shot, at.first, at.second), color) << at.first << "," << at.second;
+  }
 }
 
 }  // namespace

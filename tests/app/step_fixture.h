@@ -21,7 +21,8 @@ class StepTest : public AppTest {
  protected:
   ~StepTest() override {
     // A build still running would outlive the window it reports to.
-    EXPECT_TRUE(test::pump_until(tk, [&] { return app.step_windows().running_builds() == 0; }, std::chrono::seconds(30)))
+    EXPECT_TRUE(test::pump_until(
+        tk, [&] { return app.step_windows().running_builds() == 0; }, std::chrono::seconds(30)))
         << "a build was still running at the end of the test";
   }
 
@@ -61,14 +62,22 @@ class StepTest : public AppTest {
     const std::string item = tk.call(tree, "children", "").to_strings().at(static_cast<size_t>(index));
     tk.call(tree, "see", item);
     std::vector<std::string> box;
-    ASSERT_TRUE(test::pump_until(tk, [&] {
-      box = tk.call(tree, "bbox", item).to_strings();
-      return box.size() == 4;
-    })) << "row " << index << " is not shown";
+    // Rows have their final place once the table is on screen and laid out.
+    ASSERT_TRUE(test::pump_until(tk,
+                                 [&] {
+                                   if (!tk.call("winfo", "viewable", tree).to_bool()) return false;
+                                   tk.call("update", "idletasks");
+                                   box = tk.call(tree, "bbox", item).to_strings();
+                                   return box.size() == 4;
+                                 }))
+        << "row " << index << " is not shown";
     const int x = std::stoi(box[0]) + 20, y = std::stoi(box[1]) + std::stoi(box[3]) / 2;
     const int state = ctrl ? 4 : 0;  // ControlMask
-    tk.call("event", "generate", tree, "<ButtonPress-1>", "-x", x, "-y", y, "-state", state);
-    tk.call("event", "generate", tree, "<ButtonRelease-1>", "-x", x, "-y", y, "-state", state | 256);
+    // Clicks far apart in time: two quick ones would make a double click.
+    click_time_ += 10000;
+    tk.call("event", "generate", tree, "<ButtonPress-1>", "-x", x, "-y", y, "-state", state, "-time", click_time_);
+    tk.call("event", "generate", tree, "<ButtonRelease-1>", "-x", x, "-y", y, "-state", state | 256, "-time",
+            click_time_ + 50);
   }
 
   // Waits until the window is shown on screen.
@@ -92,10 +101,13 @@ class StepTest : public AppTest {
       if (how == "confirm") tk.call(*w + InputDialog::kConfirm, "invoke");
       if (how == "cancel") tk.call(*w + InputDialog::kCancel, "invoke");
       if (how == "enter" || how == "escape") {
-        // Keys go to the window that has the focus.
+        // Keys go to the window that has the focus, which other programs on
+        // the screen may take for a moment: the key is sent again until the
+        // dialog has closed.
         tk.call("focus", "-force", entry);
         tk.call("update");
         tk.call("event", "generate", entry, how == "enter" ? "<Return>" : "<Escape>");
+        return !tk.widget_exists(*w);
       }
       if (how == "close") tk.call("eval", tk.call("wm", "protocol", *w, "WM_DELETE_WINDOW"));
       return true;
@@ -125,12 +137,16 @@ class StepTest : public AppTest {
   static std::vector<std::string> entries(const std::filesystem::path& dir) {
     std::vector<std::string> out;
     if (!std::filesystem::exists(dir)) return out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(base::path_to_utf8(e.path().filename()));
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      out.push_back(base::path_to_utf8(e.path().filename()));
     std::sort(out.begin(), out.end());
     return out;
   }
 
   test::ScratchDir work;
+
+ private:
+  long long click_time_ = 1'000'000;
 };
 
 }  // namespace rc::app

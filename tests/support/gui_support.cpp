@@ -208,6 +208,17 @@ void screenshot(const std::filesystem::path& png) {
 
 namespace rc::test {
 
+bool screenshot_of(gui::Interp& tk, const std::string& window, const std::filesystem::path& png,
+                   const std::function<bool()>& shows, int tries) {
+  for (int i = 0; i < tries; ++i) {
+    tk.call("raise", window);
+    pump_for(tk, std::chrono::milliseconds(i == 0 ? 300 : 200));
+    screenshot(png);
+    if (shows()) return true;
+  }
+  return false;
+}
+
 std::string pixel_color(const std::filesystem::path& png, int x, int y) {
   const CommandResult r = run_command({"convert", png.string(), "-crop",
                                        "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8",

@@ -119,6 +119,11 @@ class GuiWatchdog {
 
 // Saves the whole X screen as PNG with ImageMagick's import.
 void screenshot(const std::filesystem::path& png);
+// Other test programs share the screen and may open windows over this one:
+// raises `window` and saves the screen until `shows` finds it whole in the
+// picture, at most `tries` times. Returns whether it did.
+bool screenshot_of(gui::Interp& tk, const std::string& window, const std::filesystem::path& png,
+                   const std::function<bool()>& shows, int tries = 15);
 // The colour ("#rrggbb") of one pixel of a saved screenshot.
 std::string pixel_color(const std::filesystem::path& png, int x, int y);
 
