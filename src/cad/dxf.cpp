@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "base/files.h"
 #include "base/unicode.h"
@@ -209,19 +210,43 @@ std::int64_t DocumentImpl::find_space(std::string_view name) const {
   return it == space_by_folded_.end() ? -1 : static_cast<std::int64_t>(it->second);
 }
 
+namespace {
+
+bool all_finite(const double* v, size_t n) {
+  // No early exit: the loop stays simple enough to run several numbers at a
+  // time, and refused input is rare.
+  bool ok = true;
+  for (size_t i = 0; i < n; ++i) ok &= std::fabs(v[i]) <= std::numeric_limits<double>::max();
+  return ok;
+}
+
+// Extents of the points of one entity, kept in registers while they are
+// gathered and added to the space's box once.
+struct BoxAcc {
+  double x0 = 1e300, y0 = 1e300, z0 = 1e300, x1 = -1e300, y1 = -1e300, z1 = -1e300;
+  void add(double x, double y, double z) {
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    z0 = std::min(z0, z);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+    z1 = std::max(z1, z);
+  }
+  void add_to(Box& b) const {
+    if (x0 > x1) return;
+    b.add(x0, y0, z0);
+    b.add(x1, y1, z1);
+  }
+};
+
+}  // namespace
+
 void DocumentImpl::add_entity(size_t space_idx, EntKind kind, const Attribs& a, bool closed,
                               std::uint32_t count, std::initializer_list<double> head, const double* tail,
                               size_t tail_len, std::uint64_t handles) {
   check_entity_color(a.color);
-  for (double v : head) {
-    if (!std::isfinite(v)) {
-      throw DxfError(std::string("Số không hữu hạn (NaN hoặc vô cực) trong đối tượng ") + kind_name(kind));
-    }
-  }
-  for (size_t i = 0; i < tail_len; ++i) {
-    if (!std::isfinite(tail[i])) {
-      throw DxfError(std::string("Số không hữu hạn (NaN hoặc vô cực) trong đối tượng ") + kind_name(kind));
-    }
+  if (!all_finite(head.begin(), head.size()) || !all_finite(tail, tail_len)) {
+    throw DxfError(std::string("Số không hữu hạn (NaN hoặc vô cực) trong đối tượng ") + kind_name(kind));
   }
   const std::uint32_t layer = layer_for_entity(a.layer);
   SpaceRec& sp = *spaces_[space_idx];
@@ -239,28 +264,30 @@ void DocumentImpl::add_entity(size_t space_idx, EntKind kind, const Attribs& a, 
 
   // Extents of the space's own geometry.
   const double* d = sp.nums.data() + e.off;
+  BoxAcc box;
   switch (kind) {
     case EntKind::kLwPolyline:
-      for (std::uint32_t i = 0; i < count; ++i) sp.own_box.add(d[1 + 2 * i], d[2 + 2 * i], d[0]);
+      for (std::uint32_t i = 0; i < count; ++i) box.add(d[1 + 2 * i], d[2 + 2 * i], d[0]);
       break;
     case EntKind::kPolyline3d:
-      for (std::uint32_t i = 0; i < count; ++i) sp.own_box.add(d[3 * i], d[3 * i + 1], d[3 * i + 2]);
+      for (std::uint32_t i = 0; i < count; ++i) box.add(d[3 * i], d[3 * i + 1], d[3 * i + 2]);
       break;
     case EntKind::kFace:
-      for (int i = 0; i < 3; ++i) sp.own_box.add(d[3 * i], d[3 * i + 1], d[3 * i + 2]);
+      for (int i = 0; i < 3; ++i) box.add(d[3 * i], d[3 * i + 1], d[3 * i + 2]);
       break;
     case EntKind::kLine:
-      sp.own_box.add(d[0], d[1], d[2]);
-      sp.own_box.add(d[3], d[4], d[5]);
+      box.add(d[0], d[1], d[2]);
+      box.add(d[3], d[4], d[5]);
       break;
     case EntKind::kArc:
     case EntKind::kCircle:
-      sp.own_box.add(d[0] - d[3], d[1] - d[3], d[2]);
-      sp.own_box.add(d[0] + d[3], d[1] + d[3], d[2]);
+      box.add(d[0] - d[3], d[1] - d[3], d[2]);
+      box.add(d[0] + d[3], d[1] + d[3], d[2]);
       break;
     case EntKind::kInsert:
       break;
   }
+  box.add_to(sp.own_box);
 }
 
 bool DocumentImpl::reaches(std::uint32_t from, std::uint32_t target) const {
