@@ -85,6 +85,8 @@ void Step1Window::confirm_step1() {
     }
     const std::string mode = this->mode();
     InputDialog dialog(tk_, top_, std::string(input::kStep1SpacingTitle), std::string(input::kStep1SpacingPrompt));
+    // Closing the selection window meanwhile cancels step 1.
+    if (!tk_.widget_exists(top_)) return;
     const input::Step1Spacing spacing = input::read_step1_spacing(dialog.result);
     if (spacing.kind == input::Step1Spacing::Kind::Silent) return;
     if (spacing.kind == input::Step1Spacing::Kind::Refused) {

@@ -201,6 +201,24 @@ TEST_F(Step1Test, RefusedCancelledOrEmptySpacingsKeepTheWindowAndItsChoices) {
   EXPECT_NE(files[0].find("_STEP40.0_LINE_"), std::string::npos) << files[0];
 }
 
+TEST_F(Step1Test, ClosingTheWindowWhileThePromptIsOpenEndsStep1Quietly) {
+  show_window();
+  const std::string win = open_step1(copy_fixture("parcels.kml"));
+  ASSERT_FALSE(win.empty());
+  click_row(win + S1::kTree, 0);
+  const auto boxes = press_continue(win, [&] {
+    if (!mapped_window_of_class(InputDialog::kClass)) return false;
+    tk.call("destroy", win);
+    return true;
+  });
+  EXPECT_TRUE(boxes.empty());
+  test::pump_for(tk, 50ms);
+  EXPECT_TRUE(app.step_windows().open_windows().empty());
+  EXPECT_TRUE(windows_of_class(InputDialog::kClass).empty());
+  EXPECT_FALSE(fs::exists(points_folder()));
+  EXPECT_TRUE(tk.background_errors().empty());
+}
+
 TEST_F(Step1Test, CancelledFileDialogDoesNothing) {
   show_window();
   const std::string win = open_step1(fs::path());
