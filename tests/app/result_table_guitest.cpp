@@ -66,14 +66,15 @@ TEST_F(AppTest, BuildFillsTheTableFromItsThreadAndTheNextBuildStartsAfresh) {
 TEST_F(AppTest, ManyRowsScrollWithTheBar) {
   show_window();
   for (int i = 1; i <= 300; ++i) app.append_table_row({std::to_string(i), "", "Lô " + std::to_string(i), "1 m", ""});
-  test::pump_for(tk, 200ms);
   const std::string bar = std::string(Ridgecraft::Widgets::pane_top) + ".tree_scroll";
-  const auto before = tk.call(bar, "get").to_strings();
-  ASSERT_EQ(before.size(), 2u);
-  EXPECT_LT(std::stod(before[1]), 1.0);  // the bar shows only part of the rows
+  auto bar_end = [&] {
+    const auto v = tk.call(bar, "get").to_strings();
+    return v.size() == 2 ? std::stod(v[1]) : -1.0;
+  };
+  // The bar shows only part of the rows once the table is laid out.
+  EXPECT_TRUE(test::pump_until(tk, [&] { return bar_end() > 0.0 && bar_end() < 1.0; })) << bar_end();
   tk.call(app.tree(), "yview", "moveto", 1.0);
-  test::pump_for(tk, 100ms);
-  EXPECT_DOUBLE_EQ(std::stod(tk.call(bar, "get").to_strings()[1]), 1.0);
+  EXPECT_TRUE(test::pump_until(tk, [&] { return bar_end() == 1.0; })) << bar_end();
 }
 
 TEST_F(AppTest, ScreenshotShowsTheDarkTableTheSelectedRowAndTheLog) {
