@@ -300,20 +300,54 @@ inline Digits search(u64 c, int q, bool asymmetric, int dk) {
   return {(full & ~mask) | (shorter & mask), k + dk + static_cast<int>(use_shorter)};
 }
 
+constexpr u64 pow10_u64(int k) {
+  u64 p = 1;
+  for (int i = 0; i < k; ++i) p *= 10;
+  return p;
+}
+
+// Inverse of 5^k modulo 2^64 (5 is odd, so it has one).
+constexpr u64 inverse_pow5(int k) {
+  u64 a = 1;
+  for (int i = 0; i < k; ++i) a *= 5;
+  u64 x = a;  // correct to 3 bits; each step doubles them
+  for (int i = 0; i < 5; ++i) x *= 2 - a * x;
+  return x;
+}
+
+// d / 10^k when 10^k divides d, else d unchanged; adds k to e then. With
+// m = d * 5^-k (mod 2^64), 10^k divides d exactly when m rotated right by k
+// is at most (2^64 - 1) / 10^k, and that rotation is the quotient. No jump:
+// how many zeros a number ends in is anybody's guess.
+template <int K>
+inline void strip_zeros_step(u64& d, int& e) {
+  constexpr u64 kInv = inverse_pow5(K);
+  constexpr u64 kLimit = ~u64{0} / pow10_u64(K);
+  const u64 r = std::rotr(d * kInv, K);
+  const bool divides = r <= kLimit;
+  d = divides ? r : d;
+  e += divides ? K : 0;
+}
+
+consteval bool inverses_are_right() {
+  u64 a = 1;
+  for (int k = 1; k <= 16; ++k) {
+    a *= 5;
+    if (a * inverse_pow5(k) != 1) return false;
+  }
+  return true;
+}
+static_assert(inverses_are_right());
+
+// d > 0.
 inline void strip_trailing_zeros(u64& d, int& e) {
-  if (d % 10 != 0) return;
-  if (d % 100000000 == 0) {
-    d /= 100000000;
-    e += 8;
-  }
-  while (d % 100 == 0) {
-    d /= 100;
-    e += 2;
-  }
-  if (d % 10 == 0) {
-    d /= 10;
-    e += 1;
-  }
+  if (d % 10 != 0) return;  // most digits end otherwise
+  // Up to 31 zeros in steps of 16, 8, 4, 2, 1; digits have at most 17.
+  strip_zeros_step<16>(d, e);
+  strip_zeros_step<8>(d, e);
+  strip_zeros_step<4>(d, e);
+  strip_zeros_step<2>(d, e);
+  strip_zeros_step<1>(d, e);
 }
 
 struct Bits {
@@ -448,6 +482,26 @@ inline u64 lead(u64 w, int r) {
   }
 }
 
+// The first eight bytes of a text whose first r bytes (1..8) are those of
+// head and the rest those of next.
+inline u64 join_words(u64 head, u64 next, int r) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return head | ((next << (8 * (r - 1))) << 8);
+  } else {
+    return head | ((next >> (8 * (r - 1))) >> 8);
+  }
+}
+
+// The byte c followed by the first seven bytes of w.
+inline u64 prepend_byte(char c, u64 w) {
+  const u64 b = static_cast<unsigned char>(c);
+  if constexpr (std::endian::native == std::endian::little) {
+    return b | (w << 8);
+  } else {
+    return (b << 56) | (w >> 8);
+  }
+}
+
 // v (below 10^n) as exactly n digits from out, 1 <= n <= 24, zeros in
 // front. Writes max(n, 8) bytes; returns the first eight bytes of the text as
 // a word (zero bytes after the n-th).
@@ -457,31 +511,31 @@ inline u64 put_left(char* out, u64 v, int n) {
     store8(out, w);
     return w;
   }
-  const u64 q = v / k1e8;
-  const u64 w0 = block8(static_cast<unsigned>(v - q * k1e8));
-  u64 head;
-  u64 next;
-  int r;
-  if (n <= 16) {
-    r = n - 8;
-    head = lead(block8(static_cast<unsigned>(q)), r);
-    next = w0;
-  } else {
-    const u64 q2 = q / k1e8;
-    const u64 w1 = block8(static_cast<unsigned>(q - q2 * k1e8));
-    r = n - 16;
-    head = lead(block8(static_cast<unsigned>(q2)), r);
-    next = w1;
-    store8(out + n - 8, w0);
+  const u64 hi = v / k1e8;
+  const u64 w_lo = block8(static_cast<unsigned>(v - hi * k1e8));
+  if (n <= 17) {
+    // The shortest digits of a double have 16 or 17 digits more often than
+    // not, either about as often: the ninth digit from the end is written
+    // without a jump on n. hi has r = n - 8 digits, 1 to 9.
+    const int r = n - 8;
+    const bool nine = r > 8;
+    const u64 top = hi / k1e8;  // the ninth digit, or 0
+    const char top_char = static_cast<char>('0' + top);
+    const u64 head = lead(block8(static_cast<unsigned>(hi - top * k1e8)), r - static_cast<int>(nine));
+    out[0] = top_char;  // overwritten by head unless there are nine digits
+    store8(out + static_cast<int>(nine), head);
+    store8(out + r, w_lo);
+    const u64 pick = 0 - static_cast<u64>(nine);
+    return (prepend_byte(top_char, head) & pick) | (join_words(head, w_lo, r - static_cast<int>(nine)) & ~pick);
   }
+  const u64 q2 = hi / k1e8;
+  const u64 w_mid = block8(static_cast<unsigned>(hi - q2 * k1e8));
+  const int r = n - 16;
+  const u64 head = lead(block8(static_cast<unsigned>(q2)), r);
   store8(out, head);
-  store8(out + r, next);
-  // The first eight bytes: r from head, the rest from next.
-  if constexpr (std::endian::native == std::endian::little) {
-    return head | ((next << (8 * (r - 1))) << 8);
-  } else {
-    return head | ((next >> (8 * (r - 1))) >> 8);
-  }
+  store8(out + r, w_mid);
+  store8(out + n - 8, w_lo);
+  return join_words(head, w_mid, r);
 }
 
 // The word w of text bytes with a point put after its first a bytes
@@ -510,7 +564,7 @@ namespace {
 // The text of a value from its bits and (for a finite one) its digits.
 inline char* write_text(char* out, const Bits& b, const Digits& dg) {
   *out = '-';
-  out += b.negative ? 1 : 0;
+  out += static_cast<int>(b.negative);  // an add, not a jump: signs come mixed
   if (b.be == 0x7FF) {
     std::memcpy(out, b.c != (u64{1} << 52) ? "nan" : "inf", 3);
     return out + 3;

@@ -138,9 +138,12 @@ class Document {
 
   // The whole drawing as DXF text.
   std::string to_dxf() const;
-  // Writes the drawing to path, replacing an existing file. Written beside the
-  // target and renamed into place, so a failure (missing folder, no right to
-  // write) leaves no half file under the target name. Throws on failure.
+  // Writes the drawing to path, replacing an existing file; the bytes are
+  // those of to_dxf(). The text goes to the file as it is made, a chunk at a
+  // time, so saving needs little memory whatever the drawing's size. Written
+  // beside the target and renamed into place, so a failure (missing folder,
+  // no right to write, a full disk half way) leaves the target as it was and
+  // no half file behind. Throws DxfError on failure.
   void save(const std::filesystem::path& path) const;
 
  private:
