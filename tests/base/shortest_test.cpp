@@ -47,7 +47,7 @@ class Checker {
       ADD_FAILURE() << "bits 0x" << std::hex << std::bit_cast<std::uint64_t>(v) << ": std::to_chars gives " << sa
                     << ", ours " << sb;
     }
-    if (std::string_view(b + kShortestBufferSize, 16) != std::string(16, '#') && ++mismatches_ <= 10) {
+    if (std::string_view(b + kShortestBufferSize, 16) != "################" && ++mismatches_ <= 10) {
       ADD_FAILURE() << sb << ": wrote past the room it may use";
     }
     if (std::isfinite(v)) {
