@@ -59,6 +59,13 @@ class Writer {
     p_ += s.size();
   }
   void nl() { *p_++ = '\n'; }
+  // n bytes from s (n <= N), copying N: s must have N readable bytes, and
+  // the room ensured must cover N.
+  template <size_t N>
+  void fixed_copy(const char* s, size_t n) {
+    std::memcpy(p_, s, N);
+    p_ += n;
+  }
   void real(double v) {
     char* start = p_;
     p_ = base::write_shortest(p_, v);
@@ -176,14 +183,41 @@ const Box& space_box(const DocumentImpl& doc, size_t i, std::vector<Box>& memo, 
   return memo[i];
 }
 
-// Handle, owner, the common subclass, layer and colour of an entity.
-void write_entity_head(Writer& w, std::uint64_t handle, std::uint64_t owner, std::string_view layer,
-                       std::int16_t color) {
+// The lines every entity on a layer carries, "100\nAcDbEntity\n  8\n" and
+// the layer's name, made once per drawing. They are kept with 64 bytes of
+// slack, so that a short one is copied with one fixed-size copy (a call to
+// memcpy for a few dozen bytes costs more than the copy).
+struct LayerLines {
+  std::string bytes;          // every layer's lines, each followed by slack
+  std::vector<size_t> start;  // where each layer's lines begin
+  std::vector<size_t> size;
+
+  static constexpr size_t kSlack = 64;
+
+  explicit LayerLines(const std::vector<LayerRec>& layers) {
+    for (const LayerRec& l : layers) {
+      start.push_back(bytes.size());
+      const std::string text = "100\nAcDbEntity\n  8\n" + l.name + "\n";
+      size.push_back(text.size());
+      bytes += text;
+      bytes.append(kSlack, '\0');
+    }
+  }
+};
+
+// Handle, owner, the common subclass, layer and colour of an entity. Needs
+// room for LayerLines::kSlack bytes beyond the layer's lines.
+void write_entity_head(Writer& w, std::uint64_t handle, std::uint64_t owner, const LayerLines& lines,
+                       std::uint32_t layer, std::int16_t color) {
   w.g_hex("  5\n", handle);
   w.g_hex("330\n", owner);
-  w.lit("100\nAcDbEntity\n  8\n");
-  w.str(layer);
-  w.nl();
+  const char* text = lines.bytes.data() + lines.start[layer];
+  const size_t n = lines.size[layer];
+  if (n <= LayerLines::kSlack) {
+    w.fixed_copy<LayerLines::kSlack>(text, n);
+  } else {
+    w.str(std::string_view(text, n));
+  }
   if (color >= 0) w.g_int(" 62\n", color);
 }
 
@@ -459,20 +493,20 @@ void DocumentImpl::serialize(DxfSink& out) const {
   w.lit("  0\nENDSEC\n");
 
   // ================================ entities of one space
+  const LayerLines layer_lines(layers_);
   auto write_entities = [&](size_t si) {
     const SpaceRec& sp = *spaces_[si];
     const std::uint64_t owner = h.rec[si];
     std::uint64_t next = h.first_entity[si];
     const double* nums = sp.nums.data();
-    const size_t per_ent = 200 + longest_layer;
+    const size_t per_ent = 200 + longest_layer + LayerLines::kSlack;
     for (const Ent& e : sp.ents) {
       const double* d = nums + e.off;
-      const std::string& layer = layers_[e.layer].name;
       switch (e.kind) {
         case EntKind::kLwPolyline: {
           w.ensure(per_ent + kNumMax + kCodeMax);
           w.lit("  0\nLWPOLYLINE\n");
-          write_entity_head(w, next++, owner, layer, e.color);
+          write_entity_head(w, next++, owner, layer_lines, e.layer, e.color);
           w.lit("100\nAcDbPolyline\n");
           w.g_int(" 90\n", e.count);
           w.g_int(" 70\n", e.closed ? 1 : 0);
@@ -488,13 +522,13 @@ void DocumentImpl::serialize(DxfSink& out) const {
           const std::uint64_t poly = next++;
           w.ensure(per_ent + 64);
           w.lit("  0\nPOLYLINE\n");
-          write_entity_head(w, poly, owner, layer, e.color);
+          write_entity_head(w, poly, owner, layer_lines, e.layer, e.color);
           w.lit("100\nAcDb3dPolyline\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n");
           w.g_int(" 70\n", e.closed ? 9 : 8);
           for (std::uint32_t i = 0; i < e.count; ++i) {
             w.ensure(per_ent + 3 * (kNumMax + kCodeMax));
             w.lit("  0\nVERTEX\n");
-            write_entity_head(w, next++, poly, layer, e.color);
+            write_entity_head(w, next++, poly, layer_lines, e.layer, e.color);
             w.lit("100\nAcDbVertex\n100\nAcDb3dPolylineVertex\n");
             w.g_real(" 10\n", d[3 * i]);
             w.g_real(" 20\n", d[3 * i + 1]);
@@ -503,13 +537,13 @@ void DocumentImpl::serialize(DxfSink& out) const {
           }
           w.ensure(per_ent);
           w.lit("  0\nSEQEND\n");
-          write_entity_head(w, next++, poly, layer, e.color);
+          write_entity_head(w, next++, poly, layer_lines, e.layer, e.color);
           break;
         }
         case EntKind::kFace: {
           w.ensure(per_ent + 12 * (kNumMax + kCodeMax));
           w.lit("  0\n3DFACE\n");
-          write_entity_head(w, next++, owner, layer, e.color);
+          write_entity_head(w, next++, owner, layer_lines, e.layer, e.color);
           w.lit("100\nAcDbFace\n");
           w.g_real(" 10\n", d[0]);
           w.g_real(" 20\n", d[1]);
@@ -528,7 +562,7 @@ void DocumentImpl::serialize(DxfSink& out) const {
         case EntKind::kLine: {
           w.ensure(per_ent + 6 * (kNumMax + kCodeMax));
           w.lit("  0\nLINE\n");
-          write_entity_head(w, next++, owner, layer, e.color);
+          write_entity_head(w, next++, owner, layer_lines, e.layer, e.color);
           w.lit("100\nAcDbLine\n");
           w.g_real(" 10\n", d[0]);
           w.g_real(" 20\n", d[1]);
@@ -546,7 +580,7 @@ void DocumentImpl::serialize(DxfSink& out) const {
           } else {
             w.lit("  0\nCIRCLE\n");
           }
-          write_entity_head(w, next++, owner, layer, e.color);
+          write_entity_head(w, next++, owner, layer_lines, e.layer, e.color);
           w.lit("100\nAcDbCircle\n");
           w.g_real(" 10\n", d[0]);
           w.g_real(" 20\n", d[1]);
@@ -563,7 +597,7 @@ void DocumentImpl::serialize(DxfSink& out) const {
           const std::string& block = spaces_[e.count]->name;
           w.ensure(per_ent + block.size() + 3 * (kNumMax + kCodeMax));
           w.lit("  0\nINSERT\n");
-          write_entity_head(w, next++, owner, layer, e.color);
+          write_entity_head(w, next++, owner, layer_lines, e.layer, e.color);
           w.lit("100\nAcDbBlockReference\n  2\n");
           w.str(block);
           w.nl();

@@ -47,6 +47,8 @@ inline cad::Document golden_drawing() {
   const cad::Attribs dat{"Mặt đất", 1};
   const cad::Attribs chi_dung{"lớp chỉ đối tượng dùng", std::nullopt};  // created by use
   const cad::Attribs khong{"0", 0};
+  // A name longer than most, as a long parcel name with its prefix makes.
+  const cad::Attribs dai{"V1_Lô đất trồng chè của hợp tác xã Đồi Chè số 12345 phía Đông_RANH", 5};
 
   cad::EntitySpace& inner = doc.new_block("Nhãn_Lô 1");
   for (int i = 0; i < 20; ++i) {
@@ -70,7 +72,7 @@ inline cad::Document golden_drawing() {
     ms.add_polyline3d(pts, dat, i % 2 == 0);
   }
   for (int i = 0; i < 40; ++i) ms.add_3dface(vec3(), vec3(), vec3(), i % 2 ? dat : cad::Attribs{});
-  for (int i = 0; i < 20; ++i) ms.add_line(vec3(), vec3(), chi_dung);
+  for (int i = 0; i < 20; ++i) ms.add_line(vec3(), vec3(), i % 4 == 0 ? dai : chi_dung);
   for (int i = 0; i < 10; ++i) {
     ms.add_circle(vec3(), std::fabs(next()) + 1e-3, ranh);
     ms.add_arc(vec3(), std::fabs(next()) + 1e-3, next(), next(), cad::Attribs{"TEN", 256});
