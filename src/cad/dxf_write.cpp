@@ -32,15 +32,18 @@ constexpr size_t kCodeMax = 5;
 inline bool is_whole(double v) {
   const auto bits = std::bit_cast<std::uint64_t>(v);
   const int be = static_cast<int>((bits >> 52) & 0x7FF);
-  if (be >= 1075) return true;                              // 2^52 and above
-  if (be < 1023) return (bits << 1) == 0;                   // below 1: only zero
-  return (bits << (12 + (be - 1023))) == 0;                 // no fraction bits left
+  if (be >= 1075) return true;               // 2^52 and above
+  if (be < 1023) return (bits << 1) == 0;    // below 1: only zero
+  return (bits << (12 + (be - 1023))) == 0;  // no fraction bits left
 }
 
 class Writer {
  public:
   explicit Writer(DxfSink& sink)
-      : sink_(sink), buf_(std::make_unique<char[]>(kDxfChunkBytes)), p_(buf_.get()), end_(p_ + kDxfChunkBytes) {}
+      : sink_(sink),
+        buf_(std::make_unique_for_overwrite<char[]>(kDxfChunkBytes)),
+        p_(buf_.get()),
+        end_(p_ + kDxfChunkBytes) {}
 
   // Makes room for n more bytes; the put functions below write without checks.
   void ensure(size_t n) {
@@ -134,7 +137,7 @@ class Writer {
     flush();
     if (static_cast<size_t>(end_ - p_) < n) {
       // One line longer than a chunk (a very long name): a buffer that fits it.
-      buf_ = std::make_unique<char[]>(n);
+      buf_ = std::make_unique_for_overwrite<char[]>(n);
       p_ = buf_.get();
       end_ = p_ + n;
     }
