@@ -16,17 +16,6 @@ namespace rc::cad {
 
 namespace {
 
-bool is_forbidden_char(char32_t c) {
-  switch (c) {
-    case U'<': case U'>': case U'/': case U'\\': case U'"': case U':': case U';':
-    case U'?': case U'*': case U'|': case U'=': case U'`':
-      return true;
-    default:
-      // C0 and C1 control characters and DEL.
-      return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-  }
-}
-
 std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // `what` names the kind of table entry in messages ("lớp", "khối").
@@ -98,10 +87,21 @@ std::string fold_name(std::string_view name) {
   return out;
 }
 
+bool is_forbidden_name_char(char32_t c) {
+  switch (c) {
+    case U'<': case U'>': case U'/': case U'\\': case U'"': case U':': case U';':
+    case U'?': case U'*': case U'|': case U'=': case U'`':
+      return true;
+    default:
+      // C0 and C1 control characters and DEL.
+      return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+  }
+}
+
 bool is_valid_table_name(std::string_view name) {
   if (name.empty() || !base::is_valid_utf8(name)) return false;
   for (char32_t c : base::to_utf32(name)) {
-    if (is_forbidden_char(c)) return false;
+    if (is_forbidden_name_char(c)) return false;
   }
   return true;
 }

@@ -152,5 +152,8 @@ class Document {
 
 // True when a name may stand in a DXF table (layer or block name).
 bool is_valid_table_name(std::string_view name);
+// A character DXF forbids in such names: < > / \ " : ; ? * | = ` and the
+// control characters.
+bool is_forbidden_name_char(char32_t c);
 
 }  // namespace rc::cad

@@ -6,20 +6,6 @@
 
 namespace rc::pipeline {
 
-namespace {
-
-bool dxf_forbidden(char32_t c) {
-  switch (c) {
-    case U'<': case U'>': case U'/': case U'\\': case U'"': case U':': case U';':
-    case U'?': case U'*': case U'|': case U'=': case U'`':
-      return true;
-    default:
-      return c < 0x20 || c == 0x7F;
-  }
-}
-
-}  // namespace
-
 std::string plan_clean_name(std::string_view name) {
   std::string out;
   for (char32_t c : base::to_utf32(vectortext::remove_vietnamese_accents(name))) {
@@ -32,7 +18,7 @@ std::string plan_clean_name(std::string_view name) {
 std::string safe_prefix(std::string_view v_name) {
   std::u32string s = base::to_utf32(vectortext::remove_vietnamese_accents(v_name));
   for (char32_t& c : s) {
-    if (c == U',' || c == U' ' || dxf_forbidden(c)) c = U'_';
+    if (c == U',' || c == U' ' || cad::is_forbidden_name_char(c)) c = U'_';
   }
   return base::to_utf8(s);
 }
@@ -40,7 +26,7 @@ std::string safe_prefix(std::string_view v_name) {
 std::string dxf_safe(std::string_view text) {
   std::u32string s = base::to_utf32(text);
   for (char32_t& c : s) {
-    if (dxf_forbidden(c)) c = U'_';
+    if (cad::is_forbidden_name_char(c)) c = U'_';
   }
   return base::to_utf8(s);
 }
