@@ -290,7 +290,7 @@ TEST_F(Step1Test, ScreenshotOfTheSelectionWindow) {
   // The dark table with its selected row in the accent blue, and the
   // continue button in the accent blue.
   // Read afresh for each picture: the window manager may still move it.
-  auto expected = [&]() -> std::vector<std::pair<std::pair<int, int>, std::string>> {
+  auto expected = [&]() -> test::PixelExpectations {
     const int tx = static_cast<int>(tk.call("winfo", "rootx", tree).to_int());
     const int ty = static_cast<int>(tk.call("winfo", "rooty", tree).to_int());
     const int th = static_cast<int>(tk.call("winfo", "height", tree).to_int());
@@ -307,16 +307,7 @@ TEST_F(Step1Test, ScreenshotOfTheSelectionWindow) {
          "#1f538d"},
     };
   };
-  auto all_match = [&] {
-    for (const auto& [at, color] : expected()) {
-      if (test::pixel_color(shot, at.first, at.second) != color) return false;
-    }
-    return true;
-  };
-  EXPECT_TRUE(test::screenshot_of(tk, win, shot, all_match));
-  for (const auto& [at, color] : expected()) {
-    EXPECT_EQ(test::pixel_color(shot, at.first, at.second), color) << at.first << "," << at.second;
-  }
+  test::expect_window_pixels(tk, win, shot, expected);
 
   // The spacing prompt opens above the window, which is kept on top.
   std::string dialog_color;

@@ -328,7 +328,7 @@ TEST_F(Step2Test, ScreenshotOfTheSelectionWindow) {
   const std::string tree = win + S2::kTree;
   // The dark green confirm button and the dark table.
   // Read afresh for each picture: the window manager may still move it.
-  auto expected = [&]() -> std::vector<std::pair<std::pair<int, int>, std::string>> {
+  auto expected = [&]() -> test::PixelExpectations {
     return {
         {{static_cast<int>(tk.call("winfo", "rootx", button).to_int()) + 4,
           static_cast<int>(tk.call("winfo", "rooty", button).to_int()) + 4},
@@ -338,16 +338,7 @@ TEST_F(Step2Test, ScreenshotOfTheSelectionWindow) {
          "#2b2b2b"},
     };
   };
-  auto all_match = [&] {
-    for (const auto& [at, color] : expected()) {
-      if (test::pixel_color(shot, at.first, at.second) != color) return false;
-    }
-    return true;
-  };
-  EXPECT_TRUE(test::screenshot_of(tk, win, shot, all_match));
-  for (const auto& [at, color] : expected()) {
-    EXPECT_EQ(test::pixel_color(shot, at.first, at.second), color) << at.first << "," << at.second;
-  }
+  test::expect_window_pixels(tk, win, shot, expected);
 }
 
 }  // namespace

@@ -229,4 +229,18 @@ std::string pixel_color(const std::filesystem::path& png, int x, int y) {
   return c;
 }
 
+void expect_window_pixels(gui::Interp& tk, const std::string& window, const std::filesystem::path& png,
+                          const std::function<PixelExpectations()>& expected) {
+  auto all_match = [&] {
+    for (const auto& [at, color] : expected()) {
+      if (pixel_color(png, at.first, at.second) != color) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(screenshot_of(tk, window, png, all_match));
+  for (const auto& [at, color] : expected()) {
+    EXPECT_EQ(pixel_color(png, at.first, at.second), color) << at.first << "," << at.second;
+  }
+}
+
 }  // namespace rc::test

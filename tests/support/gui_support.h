@@ -127,4 +127,12 @@ bool screenshot_of(gui::Interp& tk, const std::string& window, const std::filesy
 // The colour ("#rrggbb") of one pixel of a saved screenshot.
 std::string pixel_color(const std::filesystem::path& png, int x, int y);
 
+// Screen points ((x, y), "#rrggbb") a picture of a window must show.
+using PixelExpectations = std::vector<std::pair<std::pair<int, int>, std::string>>;
+// Takes screenshot_of(window) until every expected pixel shows (the
+// expectations are read afresh for each picture: the window manager may still
+// move the window), then checks each pixel with a test expectation.
+void expect_window_pixels(gui::Interp& tk, const std::string& window, const std::filesystem::path& png,
+                          const std::function<PixelExpectations()>& expected);
+
 }  // namespace rc::test
