@@ -114,16 +114,21 @@ void run_build(BuildContext& ctx) {
 
   run_mode(ctx);
 
-  const std::string stem = ctx.p.mode + "_" + ctx.p.namemask + "_" + ctx.adaptiveinfo + ".dxf";
-  const std::string out_dxf_name = "3D_Result_" + stem;
+  const DrawingNames names = drawing_file_names(ctx.p.mode, ctx.p.namemask, ctx.adaptiveinfo);
+  const std::string& out_dxf_name = names.model_3d;
   ctx.doc.save(base::path_from_utf8(output_path(ctx, out_dxf_name)));
-  ctx.doc2.save(base::path_from_utf8(output_path(ctx, "2D_Result_" + stem)));
+  ctx.doc2.save(base::path_from_utf8(output_path(ctx, names.plan_2d)));
   write_statistics_csv(ctx);
   ctx.ui.show_info("Thành công", "Đã xuất file báo cáo và 3D hoàn chỉnh!\nFile: " + out_dxf_name);
   run_overlays(ctx);
 }
 
 }  // namespace
+
+DrawingNames drawing_file_names(const std::string& mode, const std::string& namemask, const std::string& adaptiveinfo) {
+  const std::string stem = mode + "_" + namemask + "_" + adaptiveinfo + ".dxf";
+  return {"3D_Result_" + stem, "2D_Result_" + stem};
+}
 
 void worker_build_3d(BuildParams p, BuildUi& ui) {
   try {

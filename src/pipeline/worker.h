@@ -1,6 +1,8 @@
 // The build worker: one whole step-2 build, run on the calling thread.
 #pragma once
 
+#include <string>
+
 #include "pipeline/build_params.h"
 #include "pipeline/build_ui.h"
 
@@ -10,5 +12,13 @@ namespace rc::pipeline {
 // only through ui and always puts a "done" or "error" item last, so the
 // window's busy cursor comes back whichever way the build ends.
 void worker_build_3d(BuildParams p, BuildUi& ui);
+
+// The names of a build's two drawings in its project folder:
+// "3D_Result_{mode}_{namemask}_{adaptiveinfo}.dxf" and the same with "2D_".
+struct DrawingNames {
+  std::string model_3d;
+  std::string plan_2d;
+};
+DrawingNames drawing_file_names(const std::string& mode, const std::string& namemask, const std::string& adaptiveinfo);
 
 }  // namespace rc::pipeline

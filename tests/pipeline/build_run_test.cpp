@@ -83,6 +83,16 @@ TEST(BuildRun, NormalEndSavesBothDrawingsThenTheBoxThenTheFinalItem) {
   }
 }
 
+TEST(BuildRun, DrawingNamesCarryTheModeTheFolderAndTheTerraceParameters) {
+  const auto plain = pipeline::drawing_file_names("contour", "Site_2024-05-01-101500", "");
+  EXPECT_EQ(plain.model_3d, "3D_Result_contour_Site_2024-05-01-101500_.dxf");
+  EXPECT_EQ(plain.plan_2d, "2D_Result_contour_Site_2024-05-01-101500_.dxf");
+  const auto adaptive =
+      pipeline::drawing_file_names("contour", "Site_2024-05-01-101500", "_wb-3.0-ws-3.0-A-60.0-ZO-3.0");
+  EXPECT_EQ(adaptive.model_3d, "3D_Result_contour_Site_2024-05-01-101500__wb-3.0-ws-3.0-A-60.0-ZO-3.0.dxf");
+  EXPECT_EQ(adaptive.plan_2d, "2D_Result_contour_Site_2024-05-01-101500__wb-3.0-ws-3.0-A-60.0-ZO-3.0.dxf");
+}
+
 struct AnchorCase {
   const char* point_name;
   bool is_anchor;

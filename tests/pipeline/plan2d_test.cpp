@@ -7,6 +7,8 @@
 #include "pipeline/build_fixture.h"
 #include "pipeline/names.h"
 #include "pipeline/plan2d.h"
+#include "vectortext/stroke_font.h"
+#include "vectortext/vector_text.h"
 
 namespace rc::test {
 namespace {
@@ -170,6 +172,52 @@ TEST(Plan2d, TagRadiusAndTextsFollowTheArea) {
     for (const auto& p : e["points"].arr()) min_x = std::min(min_x, p[0].num());
   }
   EXPECT_NEAR(min_x, -0.3 * 7 * t_h, 0.05 * t_h);
+}
+
+// The polylines a block holds, as (x, y) lists in drawing order.
+std::vector<std::vector<geo::XY>> block_polylines(const Json& plan, const std::string& name) {
+  std::vector<std::vector<geo::XY>> out;
+  const Json* b = find_block(plan, name);
+  if (!b) return out;
+  for (const auto& e : (*b)["entities"].arr()) {
+    if (e["type"].str() != "LWPOLYLINE") continue;
+    out.emplace_back();
+    for (const auto& p : e["points"].arr()) out.back().push_back({p[0].num(), p[1].num()});
+  }
+  return out;
+}
+
+TEST(Plan2d, TagTextsAreTheCleanNameAndTheAreaInTheStrokeFont) {
+  PlanRun r({"4326", "V1"});
+  const vectortext::StrokeFont font = vectortext::build_stroke_font();
+  struct TextCase {
+    const char* block;
+    const char* text;
+    double x_chars;  // the text starts 0.3 x this many character heights to the left
+    double y, height;
+  };
+  const double t_h = 0.35 * (3.5 * 1.2);  // small parcels: the least radius
+  const double t_big = 0.35 * (std::sqrt(20000.0) / 10.0 * 1.2);
+  const TextCase cases[] = {
+      {"TAG_LO_SO_1_V1_NAME", "LO_SO_1", 7, 0.3 * t_h, t_h},  // len("Lô số 1") = 7 characters
+      {"TAG_LO_SO_1_V1_AREA", "600.0 M2", 8, -1.3 * t_h, 0.8 * t_h},
+      {"TAG_DOI_LON_V1_AREA", "2.00 HA", 7, -1.3 * t_big, 0.8 * t_big},
+      {"TAG_LO_SO_1_V1_1_AREA", "1.0 M2", 6, -1.3 * t_h, 0.8 * t_h},
+  };
+  for (const auto& c : cases) {
+    const double t_line = std::string(c.block).find("_AREA") != std::string::npos ? c.height / 0.8 : c.height;
+    const auto expected =
+        vectortext::layout_vector_text(font, c.text, {-0.3 * c.x_chars * t_line, c.y, 0}, c.height);
+    const auto drawn = block_polylines(r.plan, c.block);
+    ASSERT_EQ(drawn.size(), expected.size()) << c.block;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      ASSERT_EQ(drawn[i].size(), expected[i].size()) << c.block << " polyline " << i;
+      for (size_t k = 0; k < drawn[i].size(); ++k) {
+        EXPECT_NEAR(drawn[i][k].x, expected[i][k].x, 1e-9) << c.block;
+        EXPECT_NEAR(drawn[i][k].y, expected[i][k].y, 1e-9) << c.block;
+      }
+    }
+  }
 }
 
 TEST(Plan2d, PointMarkerHasItsSymbolAndName) {
