@@ -107,6 +107,17 @@ class Writer {
     lit(code);
     real(v);
   }
+  // A point as the groups 1k, 2k and 3k (k: which point of the entity, 0 to 3).
+  void g_point(int k, const double* p) {
+    static constexpr char kCodes[4][3][5] = {{" 10\n", " 20\n", " 30\n"},
+                                             {" 11\n", " 21\n", " 31\n"},
+                                             {" 12\n", " 22\n", " 32\n"},
+                                             {" 13\n", " 23\n", " 33\n"}};
+    for (int c = 0; c < 3; ++c) {
+      lit(kCodes[k][c]);
+      real(p[c]);
+    }
+  }
   template <size_t N>
   void g_int(const char (&code)[N], long long v) {
     lit(code);
@@ -315,13 +326,9 @@ void DocumentImpl::serialize(DxfSink& out) const {
     w.lit("  9\n$EXTMAX\n 10\n-1e+20\n 20\n-1e+20\n 30\n-1e+20\n");
   } else {
     w.lit("  9\n$EXTMIN\n");
-    w.g_real(" 10\n", model_box.min[0]);
-    w.g_real(" 20\n", model_box.min[1]);
-    w.g_real(" 30\n", model_box.min[2]);
+    w.g_point(0, model_box.min);
     w.lit("  9\n$EXTMAX\n");
-    w.g_real(" 10\n", model_box.max[0]);
-    w.g_real(" 20\n", model_box.max[1]);
-    w.g_real(" 30\n", model_box.max[2]);
+    w.g_point(0, model_box.max);
   }
   w.lit("  9\n$LIMMIN\n 10\n0.0\n 20\n0.0\n");
   w.lit("  9\n$LIMMAX\n 10\n420.0\n 20\n297.0\n");
@@ -548,18 +555,10 @@ void DocumentImpl::serialize(DxfSink& out) const {
           w.lit("  0\n3DFACE\n");
           write_entity_head(w, next++, owner, layer_lines, e.layer, e.color);
           w.lit("100\nAcDbFace\n");
-          w.g_real(" 10\n", d[0]);
-          w.g_real(" 20\n", d[1]);
-          w.g_real(" 30\n", d[2]);
-          w.g_real(" 11\n", d[3]);
-          w.g_real(" 21\n", d[4]);
-          w.g_real(" 31\n", d[5]);
-          w.g_real(" 12\n", d[6]);
-          w.g_real(" 22\n", d[7]);
-          w.g_real(" 32\n", d[8]);
-          w.g_real(" 13\n", d[6]);
-          w.g_real(" 23\n", d[7]);
-          w.g_real(" 33\n", d[8]);
+          w.g_point(0, d);
+          w.g_point(1, d + 3);
+          w.g_point(2, d + 6);
+          w.g_point(3, d + 6);
           break;
         }
         case EntKind::kLine: {
@@ -567,12 +566,8 @@ void DocumentImpl::serialize(DxfSink& out) const {
           w.lit("  0\nLINE\n");
           write_entity_head(w, next++, owner, layer_lines, e.layer, e.color);
           w.lit("100\nAcDbLine\n");
-          w.g_real(" 10\n", d[0]);
-          w.g_real(" 20\n", d[1]);
-          w.g_real(" 30\n", d[2]);
-          w.g_real(" 11\n", d[3]);
-          w.g_real(" 21\n", d[4]);
-          w.g_real(" 31\n", d[5]);
+          w.g_point(0, d);
+          w.g_point(1, d + 3);
           break;
         }
         case EntKind::kArc:
@@ -585,9 +580,7 @@ void DocumentImpl::serialize(DxfSink& out) const {
           }
           write_entity_head(w, next++, owner, layer_lines, e.layer, e.color);
           w.lit("100\nAcDbCircle\n");
-          w.g_real(" 10\n", d[0]);
-          w.g_real(" 20\n", d[1]);
-          w.g_real(" 30\n", d[2]);
+          w.g_point(0, d);
           w.g_real(" 40\n", d[3]);
           if (e.kind == EntKind::kArc) {
             w.lit("100\nAcDbArc\n");
@@ -604,9 +597,7 @@ void DocumentImpl::serialize(DxfSink& out) const {
           w.lit("100\nAcDbBlockReference\n  2\n");
           w.str(block);
           w.nl();
-          w.g_real(" 10\n", d[0]);
-          w.g_real(" 20\n", d[1]);
-          w.g_real(" 30\n", d[2]);
+          w.g_point(0, d);
           break;
         }
       }
