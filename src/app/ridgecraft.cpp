@@ -216,26 +216,18 @@ void Ridgecraft::setup_treeview(const std::string& parent_frame) {
   tree_ = parent_frame + ".tree";
   tk.call("ttk::treeview", tree_, "-columns", Obj::list({"stt", "ma", "ten", "thongso", "note"}), "-show",
           "headings");
-  struct Column {
-    const char* id;
-    const char* heading;
-    int width;
-    const char* anchor;
-  };
-  static constexpr Column kColumns[] = {
+  static constexpr style::TableColumn kColumns[] = {
       {"stt", "STT", 50, "center"},
       {"ma", "MÃ", 80, "center"},
       {"ten", "TÊN", 250, "w"},
       {"thongso", "DIỆN TÍCH - ĐỘ DÀI", 180, "center"},
       {"note", "NOTE", 200, "w"},
   };
-  for (const Column& c : kColumns) tk.call(tree_, "heading", c.id, "-text", c.heading);
-  for (const Column& c : kColumns) tk.call(tree_, "column", c.id, "-width", c.width, "-anchor", c.anchor);
+  style::set_table_columns(tk, tree_, kColumns);
   tk.call("pack", tree_, "-side", "left", "-fill", "both", "-expand", 1);
 
   const std::string scroll = parent_frame + ".tree_scroll";
-  tk.call("ttk::scrollbar", scroll, "-orient", "vertical", "-command", Obj::list({tree_, "yview"}));
-  tk.call(tree_, "configure", "-yscrollcommand", Obj::list({scroll, "set"}));
+  style::make_table_scrollbar(tk, tree_, scroll);
   tk.call("pack", scroll, "-side", "right", "-fill", "y");
 }
 

@@ -24,20 +24,10 @@ Step1Window::Step1Window(Ridgecraft& app, StepWindows& owner, std::string top, s
   tk_.call("pack", tree_frame, "-fill", "both", "-expand", 1, "-padx", 20);
   tk_.call("ttk::treeview", tree, "-columns", Obj::list({"no", "name", "type"}), "-show", "headings", "-selectmode",
            "extended");
-  struct Column {
-    const char* id;
-    const char* heading;
-    int width;
-    const char* anchor;
-  };
-  static constexpr Column kColumns[] = {
+  static constexpr style::TableColumn kColumns[] = {
       {"no", "STT", 50, "center"}, {"name", "TÊN ĐỐI TƯỢNG", 350, "w"}, {"type", "LOẠI", 100, "center"}};
-  for (const Column& c : kColumns) {
-    tk_.call(tree, "heading", c.id, "-text", c.heading);
-    tk_.call(tree, "column", c.id, "-width", c.width, "-anchor", c.anchor);
-  }
-  tk_.call("ttk::scrollbar", scrollbar, "-orient", "vertical", "-command", Obj::list({tree, "yview"}));
-  tk_.call(tree, "configure", "-yscrollcommand", Obj::list({scrollbar, "set"}));
+  style::set_table_columns(tk_, tree, kColumns);
+  style::make_table_scrollbar(tk_, tree, scrollbar);
   tk_.call("pack", scrollbar, "-side", "right", "-fill", "y");
   tk_.call("pack", tree, "-side", "left", "-fill", "both", "-expand", 1);
 

@@ -29,22 +29,11 @@ Step2Window::Step2Window(Ridgecraft& app, StepWindows& owner, std::string top, s
   tk_.call("pack", tree_frame, "-fill", "both", "-expand", 1, "-padx", 15);
   tk_.call("ttk::treeview", tree, "-columns", Obj::list({"no", "name", "type"}), "-show", "headings", "-height", 10,
            "-selectmode", "extended");
-  struct Column {
-    const char* id;
-    const char* heading;
-    int width;
-    const char* anchor;
-    bool stretch;
-  };
-  static constexpr Column kColumns[] = {{"no", "STT", 50, "center", false},
-                                        {"name", "TÊN LAYER", 400, "w", true},
-                                        {"type", "LOẠI HÌNH HỌC", 150, "center", false}};
-  for (const Column& c : kColumns) {
-    tk_.call(tree, "heading", c.id, "-text", c.heading);
-    tk_.call(tree, "column", c.id, "-width", c.width, "-anchor", c.anchor, "-stretch", Obj::boolean(c.stretch));
-  }
-  tk_.call("ttk::scrollbar", scroll, "-orient", "vertical", "-command", Obj::list({tree, "yview"}));
-  tk_.call(tree, "configure", "-yscrollcommand", Obj::list({scroll, "set"}));
+  static constexpr style::TableColumn kColumns[] = {{"no", "STT", 50, "center", false},
+                                                    {"name", "TÊN LAYER", 400, "w", true},
+                                                    {"type", "LOẠI HÌNH HỌC", 150, "center", false}};
+  style::set_table_columns(tk_, tree, kColumns);
+  style::make_table_scrollbar(tk_, tree, scroll);
   tk_.call("pack", scroll, "-side", "right", "-fill", "y");
   tk_.call("pack", tree, "-side", "left", "-fill", "both", "-expand", 1);
 

@@ -76,4 +76,16 @@ std::string sized_button(gui::Interp& tk, const std::string& box, const std::str
   return button;
 }
 
+void set_table_columns(gui::Interp& tk, const std::string& tree, std::span<const TableColumn> columns) {
+  for (const TableColumn& c : columns) tk.call(tree, "heading", c.id, "-text", c.heading);
+  for (const TableColumn& c : columns) {
+    tk.call(tree, "column", c.id, "-width", c.width, "-anchor", c.anchor, "-stretch", gui::Obj::boolean(c.stretch));
+  }
+}
+
+void make_table_scrollbar(gui::Interp& tk, const std::string& tree, const std::string& scrollbar) {
+  tk.call("ttk::scrollbar", scrollbar, "-orient", "vertical", "-command", gui::Obj::list({tree, "yview"}));
+  tk.call(tree, "configure", "-yscrollcommand", gui::Obj::list({scrollbar, "set"}));
+}
+
 }  // namespace rc::app::style

@@ -8,6 +8,7 @@
 // square.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "gui/tcl.h"
@@ -64,5 +65,21 @@ void define_fill_button(gui::Interp& tk, const std::string& style, const std::st
 // button's path.
 std::string sized_button(gui::Interp& tk, const std::string& box, const std::string& name, int width, int height,
                          const std::string& style, const std::string& text, const std::string& command);
+
+// One column of a table (a ttk tree view showing headings only).
+struct TableColumn {
+  const char* id;
+  const char* heading;
+  int width;
+  const char* anchor;
+  bool stretch = true;
+};
+
+// Sets the heading, width, alignment and stretch of each column of tree.
+void set_table_columns(gui::Interp& tk, const std::string& tree, std::span<const TableColumn> columns);
+
+// A vertical scroll bar `scrollbar` coupled to tree both ways (dragging it
+// scrolls the table, scrolling the table moves it); packed by the caller.
+void make_table_scrollbar(gui::Interp& tk, const std::string& tree, const std::string& scrollbar);
 
 }  // namespace rc::app::style
