@@ -1,12 +1,42 @@
 #include "pipeline/modes.h"
 
+#include <string_view>
+
 namespace rc::pipeline {
 
-void run_mode(BuildContext& ctx) {
-  // The surface, road, profile, route and planting branches plug in here.
-  (void)ctx;
+namespace {
+
+using ModeStep = void (*)(BuildContext&);
+
+struct ModeEntry {
+  std::string_view mode;  // BuildParams::mode
+  ModeStep run;           // the mode's step, between the 2D plan and the save
+  ModeStep overlay;       // its KML overlay after the closing box, or nullptr
+};
+
+// One row per build mode, each mode in a file of its own. A mode missing
+// from the table draws nothing of its own: the build still saves the 2D plan
+// and an empty 3D drawing.
+constexpr ModeEntry kModes[] = {
+    {"", nullptr, nullptr},  // placeholder so the table is never empty
+};
+
+const ModeEntry* find_mode(std::string_view mode) {
+  for (const ModeEntry& e : kModes) {
+    if (e.run && e.mode == mode) return &e;
+  }
+  return nullptr;
 }
 
-void run_overlays(BuildContext& ctx) { (void)ctx; }
+}  // namespace
+
+void run_mode(BuildContext& ctx) {
+  if (const ModeEntry* e = find_mode(ctx.p.mode)) e->run(ctx);
+}
+
+void run_overlays(BuildContext& ctx) {
+  const ModeEntry* e = find_mode(ctx.p.mode);
+  if (e && e->overlay) e->overlay(ctx);
+}
 
 }  // namespace rc::pipeline
