@@ -1,6 +1,7 @@
 #include "geo/geos.h"
 
-#include <cmath>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 namespace rc::geo {
@@ -26,7 +27,8 @@ Geos::Geos() : h_(GEOS_init_r()), last_error_(std::make_unique<std::string>()) {
 Geos::~Geos() { GEOS_finish_r(h_); }
 
 void Geos::fail(std::string_view what) const {
-  std::string msg(what);
+  std::string msg = "GEOS: ";
+  msg += what;
   if (!last_error_->empty()) {
     msg += ": ";
     msg += *last_error_;
@@ -35,29 +37,31 @@ void Geos::fail(std::string_view what) const {
   throw GeosError(msg);
 }
 
-Geom Geos::point(XY p) const { return Geom(*this, GEOSGeom_createPointFromXY_r(h_, p.x, p.y)); }
+namespace {
+
+// A coordinate sequence of pts, with heights when P is XYZ.
+template <class P>
+GEOSCoordSequence* sequence(const Geos& ctx, std::span<const P> pts) {
+  return ctx.run("coordinate sequence", nullptr, GEOSCoordSeq_copyFromBuffer_r,
+                 reinterpret_cast<const double*>(pts.data()), static_cast<unsigned>(pts.size()),
+                 int{std::is_same_v<P, XYZ>}, 0);
+}
+
+}  // namespace
+
+Geom Geos::point(XY p) const { return geom("point", GEOSGeom_createPointFromXY_r, p.x, p.y); }
 
 Geom Geos::line_string(std::span<const XY> pts) const {
-  GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(h_, reinterpret_cast<const double*>(pts.data()),
-                                                         static_cast<unsigned>(pts.size()), 0, 0);
-  if (!seq) fail("GEOS: cannot make a coordinate sequence");
-  return Geom(*this, GEOSGeom_createLineString_r(h_, seq));
+  return geom("line string", GEOSGeom_createLineString_r, sequence(*this, pts));
 }
 
 Geom Geos::line_string(std::span<const XYZ> pts) const {
-  GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(h_, reinterpret_cast<const double*>(pts.data()),
-                                                         static_cast<unsigned>(pts.size()), 1, 0);
-  if (!seq) fail("GEOS: cannot make a coordinate sequence");
-  return Geom(*this, GEOSGeom_createLineString_r(h_, seq));
+  return geom("line string", GEOSGeom_createLineString_r, sequence(*this, pts));
 }
 
 Geom Geos::polygon(std::span<const XY> shell) const {
-  GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(h_, reinterpret_cast<const double*>(shell.data()),
-                                                         static_cast<unsigned>(shell.size()), 0, 0);
-  if (!seq) fail("GEOS: cannot make a coordinate sequence");
-  GEOSGeometry* ring = GEOSGeom_createLinearRing_r(h_, seq);
-  if (!ring) fail("GEOS: cannot make a linear ring");
-  return Geom(*this, GEOSGeom_createPolygon_r(h_, ring, nullptr, 0));
+  GEOSGeometry* ring = run("linear ring", nullptr, GEOSGeom_createLinearRing_r, sequence(*this, shell));
+  return geom("polygon", GEOSGeom_createPolygon_r, ring, static_cast<GEOSGeometry**>(nullptr), 0u);
 }
 
 Geom Geos::polygon_closed(std::span<const XY> pts) const {
@@ -69,32 +73,36 @@ Geom Geos::polygon_closed(std::span<const XY> pts) const {
   return polygon(pts);
 }
 
-Geom Geos::empty_polygon() const { return Geom(*this, GEOSGeom_createEmptyPolygon_r(h_)); }
+Geom Geos::empty_polygon() const { return geom("empty polygon", GEOSGeom_createEmptyPolygon_r); }
 
 Geom Geos::from_wkt(std::string_view wkt) const {
-  GEOSWKTReader* r = GEOSWKTReader_create_r(h_);
-  GEOSGeometry* g = GEOSWKTReader_read_r(h_, r, std::string(wkt).c_str());
-  GEOSWKTReader_destroy_r(h_, r);
-  return Geom(*this, g);
+  const std::string text(wkt);
+  return geom("WKT", [&text](GEOSContextHandle_t h) -> GEOSGeometry* {
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(h);
+    if (!reader) return nullptr;
+    GEOSGeometry* g = GEOSWKTReader_read_r(h, reader, text.c_str());
+    GEOSWKTReader_destroy_r(h, reader);
+    return g;
+  });
 }
 
 Geom Geos::make(const Geometry& g) const {
   switch (g.kind) {
     case GeomKind::Point:
-      if (g.coords.empty()) fail("GEOS: a point needs one coordinate");
+      if (g.coords.empty()) fail("a point needs one coordinate");
       return point(g.coords.front());
     case GeomKind::LineString:
       return line_string(g.coords);
     case GeomKind::Polygon:
       return polygon(g.coords);
   }
-  fail("GEOS: unknown geometry kind");
+  fail("unknown geometry kind");
 }
 
 // ---------------------------------------------------------------- Geom
 
 Geom::Geom(const Geos& ctx, GEOSGeometry* g) : ctx_(&ctx), g_(g) {
-  if (!g_) ctx.fail("GEOS operation failed");
+  if (!g_) ctx.fail("operation failed");
 }
 
 Geom::~Geom() {
@@ -112,235 +120,146 @@ Geom& Geom::operator=(Geom&& o) noexcept {
   return *this;
 }
 
-Geom Geom::clone() const { return Geom(*ctx_, GEOSGeom_clone_r(ctx_->handle(), g_)); }
+Geom Geom::clone() const { return ctx_->geom("clone", GEOSGeom_clone_r, g_); }
 
-int Geom::type_id() const { return GEOSGeomTypeId_r(ctx_->handle(), g_); }
+int Geom::type_id() const { return ctx_->run("geometry type", Geos::kFailedCount, GEOSGeomTypeId_r, g_); }
 
 std::string Geom::type_name() const {
-  char* t = GEOSGeomType_r(ctx_->handle(), g_);
-  if (!t) ctx_->fail("GEOS: geometry type");
+  char* t = ctx_->run("geometry type", nullptr, GEOSGeomType_r, g_);
   std::string s(t);
   GEOSFree_r(ctx_->handle(), t);
   return s;
 }
 
-bool Geom::is_empty() const {
-  const char r = GEOSisEmpty_r(ctx_->handle(), g_);
-  if (r == 2) ctx_->fail("GEOS: isEmpty");
-  return r == 1;
-}
+bool Geom::is_empty() const { return ctx_->test("isEmpty", GEOSisEmpty_r, g_); }
+bool Geom::is_valid() const { return ctx_->test("isValid", GEOSisValid_r, g_); }
+bool Geom::has_z() const { return ctx_->test("hasZ", GEOSHasZ_r, g_); }
 
-bool Geom::is_valid() const {
-  const char r = GEOSisValid_r(ctx_->handle(), g_);
-  if (r == 2) ctx_->fail("GEOS: isValid");
-  return r == 1;
-}
+double Geom::area() const { return ctx_->measure("area", GEOSArea_r, g_); }
+double Geom::length() const { return ctx_->measure("length", GEOSLength_r, g_); }
 
-bool Geom::has_z() const {
-  const char r = GEOSHasZ_r(ctx_->handle(), g_);
-  if (r == 2) ctx_->fail("GEOS: hasZ");
-  return r == 1;
-}
-
-double Geom::area() const {
-  double a = 0;
-  if (!GEOSArea_r(ctx_->handle(), g_, &a)) ctx_->fail("GEOS: area");
-  return a;
-}
-
-double Geom::length() const {
-  double l = 0;
-  if (!GEOSLength_r(ctx_->handle(), g_, &l)) ctx_->fail("GEOS: length");
-  return l;
-}
+XY Geom::xy() const { return {ctx_->measure("point X", GEOSGeomGetX_r, g_), ctx_->measure("point Y", GEOSGeomGetY_r, g_)}; }
 
 XY Geom::centroid() const {
-  Geom c(*ctx_, GEOSGetCentroid_r(ctx_->handle(), g_));
-  if (c.is_empty()) ctx_->fail("GEOS: the centroid of an empty geometry");
-  XY p;
-  if (!GEOSGeomGetX_r(ctx_->handle(), c.get(), &p.x) || !GEOSGeomGetY_r(ctx_->handle(), c.get(), &p.y)) {
-    ctx_->fail("GEOS: centroid");
-  }
-  return p;
+  const Geom c = ctx_->geom("centroid", GEOSGetCentroid_r, g_);
+  if (c.is_empty()) ctx_->fail("the centroid of an empty geometry");
+  return c.xy();
 }
 
 Envelope Geom::bounds() const {
-  Envelope e;
-  if (!GEOSGeom_getXMin_r(ctx_->handle(), g_, &e.minx) || !GEOSGeom_getYMin_r(ctx_->handle(), g_, &e.miny) ||
-      !GEOSGeom_getXMax_r(ctx_->handle(), g_, &e.maxx) || !GEOSGeom_getYMax_r(ctx_->handle(), g_, &e.maxy)) {
-    ctx_->fail("GEOS: bounds");
-  }
-  return e;
+  return {ctx_->measure("bounds", GEOSGeom_getXMin_r, g_), ctx_->measure("bounds", GEOSGeom_getYMin_r, g_),
+          ctx_->measure("bounds", GEOSGeom_getXMax_r, g_), ctx_->measure("bounds", GEOSGeom_getYMax_r, g_)};
 }
 
 namespace {
 
+// The coordinate sequence of a point, line string or ring; of a polygon, of its shell.
 const GEOSCoordSequence* sequence_of(const Geom& g) {
-  GEOSContextHandle_t h = g.ctx().handle();
+  const Geos& ctx = g.ctx();
   const GEOSGeometry* src = g.get();
-  if (g.type_id() == GEOS_POLYGON) {
-    src = GEOSGetExteriorRing_r(h, g.get());
-    if (!src) g.ctx().fail("GEOS: exterior ring");
-  }
-  const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(h, src);
-  if (!seq) g.ctx().fail("GEOS: coordinates");
-  return seq;
+  if (g.type_id() == GEOS_POLYGON) src = ctx.run("exterior ring", nullptr, GEOSGetExteriorRing_r, src);
+  return ctx.run("coordinates", nullptr, GEOSGeom_getCoordSeq_r, src);
 }
 
 }  // namespace
 
-std::vector<XY> Geom::coords() const {
+template <class P>
+std::vector<P> Geom::coords() const {
+  static_assert(std::is_same_v<P, XY> || std::is_same_v<P, XYZ>, "coordinates are XY or XYZ");
   if (is_empty()) return {};
   const GEOSCoordSequence* seq = sequence_of(*this);
-  unsigned n = 0;
-  GEOSCoordSeq_getSize_r(ctx_->handle(), seq, &n);
-  std::vector<XY> out(n);
-  if (n && !GEOSCoordSeq_copyToBuffer_r(ctx_->handle(), seq, reinterpret_cast<double*>(out.data()), 0, 0)) {
-    ctx_->fail("GEOS: coordinates");
+  std::vector<P> out(ctx_->measure<unsigned>("coordinates", GEOSCoordSeq_getSize_r, seq));
+  if (!out.empty()) {
+    ctx_->run("coordinates", Geos::kFailedStatus, GEOSCoordSeq_copyToBuffer_r, seq,
+              reinterpret_cast<double*>(out.data()), int{std::is_same_v<P, XYZ>}, 0);
   }
   return out;
 }
 
-std::vector<XYZ> Geom::coords_z() const {
-  if (is_empty()) return {};
-  const GEOSCoordSequence* seq = sequence_of(*this);
-  unsigned n = 0;
-  GEOSCoordSeq_getSize_r(ctx_->handle(), seq, &n);
-  std::vector<XYZ> out(n);
-  if (n && !GEOSCoordSeq_copyToBuffer_r(ctx_->handle(), seq, reinterpret_cast<double*>(out.data()), 1, 0)) {
-    ctx_->fail("GEOS: coordinates");
-  }
-  return out;
-}
+template std::vector<XY> Geom::coords<XY>() const;
+template std::vector<XYZ> Geom::coords<XYZ>() const;
 
 int Geom::num_geometries() const {
-  const int n = GEOSGetNumGeometries_r(ctx_->handle(), g_);
-  if (n < 0) ctx_->fail("GEOS: number of parts");
-  return n;
+  return ctx_->run("number of parts", Geos::kFailedCount, GEOSGetNumGeometries_r, g_);
 }
 
 Geom Geom::part(int i) const {
-  const GEOSGeometry* p = GEOSGetGeometryN_r(ctx_->handle(), g_, i);
-  if (!p) ctx_->fail("GEOS: part of a collection");
-  return Geom(*ctx_, GEOSGeom_clone_r(ctx_->handle(), p));
+  // GEOS reads past the end of the collection for an index out of range.
+  if (i < 0 || i >= num_geometries()) ctx_->fail("part of a collection: no part " + std::to_string(i));
+  return ctx_->geom("part of a collection", GEOSGeom_clone_r,
+                    ctx_->run("part of a collection", nullptr, GEOSGetGeometryN_r, g_, i));
 }
 
 Geom Geom::exterior_ring() const {
-  const GEOSGeometry* ring = GEOSGetExteriorRing_r(ctx_->handle(), g_);
-  if (!ring) ctx_->fail("GEOS: exterior ring");
-  const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(ctx_->handle(), ring);
-  if (!seq) ctx_->fail("GEOS: exterior ring");
-  return Geom(*ctx_, GEOSGeom_createLineString_r(ctx_->handle(), GEOSCoordSeq_clone_r(ctx_->handle(), seq)));
+  const GEOSGeometry* ring = ctx_->run("exterior ring", nullptr, GEOSGetExteriorRing_r, g_);
+  const GEOSCoordSequence* seq = ctx_->run("exterior ring", nullptr, GEOSGeom_getCoordSeq_r, ring);
+  return ctx_->geom("exterior ring", GEOSGeom_createLineString_r,
+                    ctx_->run("exterior ring", nullptr, GEOSCoordSeq_clone_r, seq));
 }
 
 int Geom::num_interior_rings() const {
-  const int n = GEOSGetNumInteriorRings_r(ctx_->handle(), g_);
-  if (n < 0) ctx_->fail("GEOS: interior rings");
-  return n;
+  return ctx_->run("interior rings", Geos::kFailedCount, GEOSGetNumInteriorRings_r, g_);
 }
 
-Geom Geom::intersection(const Geom& o) const {
-  return Geom(*ctx_, GEOSIntersection_r(ctx_->handle(), g_, o.g_));
-}
-
-Geom Geom::union_with(const Geom& o) const { return Geom(*ctx_, GEOSUnion_r(ctx_->handle(), g_, o.g_)); }
-
-Geom Geom::difference(const Geom& o) const { return Geom(*ctx_, GEOSDifference_r(ctx_->handle(), g_, o.g_)); }
+Geom Geom::intersection(const Geom& o) const { return ctx_->geom("intersection", GEOSIntersection_r, g_, o.g_); }
+Geom Geom::union_with(const Geom& o) const { return ctx_->geom("union", GEOSUnion_r, g_, o.g_); }
+Geom Geom::difference(const Geom& o) const { return ctx_->geom("difference", GEOSDifference_r, g_, o.g_); }
 
 Geom Geom::buffer(double distance, int quadsegs) const {
-  return Geom(*ctx_, GEOSBuffer_r(ctx_->handle(), g_, distance, quadsegs));
+  return ctx_->geom("buffer", GEOSBuffer_r, g_, distance, quadsegs);
 }
 
 Geom Geom::simplify_preserve_topology(double tolerance) const {
-  return Geom(*ctx_, GEOSTopologyPreserveSimplify_r(ctx_->handle(), g_, tolerance));
+  return ctx_->geom("simplify", GEOSTopologyPreserveSimplify_r, g_, tolerance);
 }
 
-Geom Geom::convex_hull() const { return Geom(*ctx_, GEOSConvexHull_r(ctx_->handle(), g_)); }
+Geom Geom::convex_hull() const { return ctx_->geom("convex hull", GEOSConvexHull_r, g_); }
 
 Geom Geom::delaunay_triangles(double tolerance) const {
-  return Geom(*ctx_, GEOSDelaunayTriangulation_r(ctx_->handle(), g_, tolerance, 0));
+  return ctx_->geom("Delaunay triangulation", GEOSDelaunayTriangulation_r, g_, tolerance, 0);
 }
 
-bool Geom::contains(const Geom& o) const {
-  const char r = GEOSContains_r(ctx_->handle(), g_, o.g_);
-  if (r == 2) ctx_->fail("GEOS: contains");
-  return r == 1;
-}
-
-bool Geom::intersects(const Geom& o) const {
-  const char r = GEOSIntersects_r(ctx_->handle(), g_, o.g_);
-  if (r == 2) ctx_->fail("GEOS: intersects");
-  return r == 1;
-}
-
-double Geom::distance(const Geom& o) const {
-  double d = 0;
-  if (!GEOSDistance_r(ctx_->handle(), g_, o.g_, &d)) ctx_->fail("GEOS: distance");
-  return d;
-}
+bool Geom::contains(const Geom& o) const { return ctx_->test("contains", GEOSContains_r, g_, o.g_); }
+bool Geom::intersects(const Geom& o) const { return ctx_->test("intersects", GEOSIntersects_r, g_, o.g_); }
+double Geom::distance(const Geom& o) const { return ctx_->measure("distance", GEOSDistance_r, g_, o.g_); }
 
 double Geom::project(const Geom& p) const {
-  const double d = GEOSProject_r(ctx_->handle(), g_, p.g_);
-  if (d < 0) ctx_->fail("GEOS: project");
-  return d;
+  return ctx_->run("project", Geos::kFailedDistance, GEOSProject_r, g_, p.g_);
 }
 
 XY Geom::interpolate(double distance) const {
-  Geom p(*ctx_, GEOSInterpolate_r(ctx_->handle(), g_, distance));
-  XY out;
-  if (!GEOSGeomGetX_r(ctx_->handle(), p.get(), &out.x) || !GEOSGeomGetY_r(ctx_->handle(), p.get(), &out.y)) {
-    ctx_->fail("GEOS: interpolate");
-  }
-  return out;
-}
-
-XY Geom::interpolate_normalized(double fraction) const {
-  Geom p(*ctx_, GEOSInterpolateNormalized_r(ctx_->handle(), g_, fraction));
-  XY out;
-  if (!GEOSGeomGetX_r(ctx_->handle(), p.get(), &out.x) || !GEOSGeomGetY_r(ctx_->handle(), p.get(), &out.y)) {
-    ctx_->fail("GEOS: interpolate");
-  }
-  return out;
+  return ctx_->geom("interpolate", GEOSInterpolate_r, g_, distance).xy();
 }
 
 std::string Geom::wkt() const {
-  GEOSWKTWriter* w = GEOSWKTWriter_create_r(ctx_->handle());
-  GEOSWKTWriter_setTrim_r(ctx_->handle(), w, 1);
-  char* s = GEOSWKTWriter_write_r(ctx_->handle(), w, g_);
-  GEOSWKTWriter_destroy_r(ctx_->handle(), w);
-  if (!s) ctx_->fail("GEOS: WKT");
-  std::string out(s);
-  GEOSFree_r(ctx_->handle(), s);
+  char* text = ctx_->run("WKT", nullptr, [this](GEOSContextHandle_t h) -> char* {
+    GEOSWKTWriter* writer = GEOSWKTWriter_create_r(h);
+    if (!writer) return nullptr;
+    GEOSWKTWriter_setTrim_r(h, writer, 1);
+    char* out = GEOSWKTWriter_write_r(h, writer, g_);
+    GEOSWKTWriter_destroy_r(h, writer);
+    return out;
+  });
+  std::string out(text);
+  GEOSFree_r(ctx_->handle(), text);
   return out;
 }
 
 // ---------------------------------------------------------------- Prepared
 
-Prepared::Prepared(const Geom& g) : ctx_(&g.ctx()), p_(GEOSPrepare_r(g.ctx().handle(), g.get())) {
-  if (!p_) ctx_->fail("GEOS: prepare");
-}
+Prepared::Prepared(const Geom& g)
+    : ctx_(&g.ctx()), p_(g.ctx().run("prepare", nullptr, GEOSPrepare_r, g.get())) {}
 
 Prepared::~Prepared() { GEOSPreparedGeom_destroy_r(ctx_->handle(), p_); }
 
 bool Prepared::contains(const Geom& o) const {
-  const char r = GEOSPreparedContains_r(ctx_->handle(), p_, o.get());
-  if (r == 2) ctx_->fail("GEOS: prepared contains");
-  return r == 1;
+  return ctx_->test("prepared contains", GEOSPreparedContains_r, p_, o.get());
 }
 
-bool Prepared::contains_xy(double x, double y) const {
-  GEOSGeometry* pt = GEOSGeom_createPointFromXY_r(ctx_->handle(), x, y);
-  if (!pt) ctx_->fail("GEOS: point");
-  const char r = GEOSPreparedContains_r(ctx_->handle(), p_, pt);
-  GEOSGeom_destroy_r(ctx_->handle(), pt);
-  if (r == 2) ctx_->fail("GEOS: prepared contains");
-  return r == 1;
-}
+bool Prepared::contains_xy(double x, double y) const { return contains(ctx_->point({x, y})); }
 
 bool Prepared::intersects(const Geom& o) const {
-  const char r = GEOSPreparedIntersects_r(ctx_->handle(), p_, o.get());
-  if (r == 2) ctx_->fail("GEOS: prepared intersects");
-  return r == 1;
+  return ctx_->test("prepared intersects", GEOSPreparedIntersects_r, p_, o.get());
 }
 
 }  // namespace rc::geo

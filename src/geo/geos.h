@@ -4,8 +4,11 @@
 // Geom that remembers its context. One context per thread of work (each build
 // owns its own): GEOS contexts are not shared between threads.
 //
-// Every call that GEOS reports as failed throws GeosError with GEOS's own
-// message, so callers report failures with the library's wording.
+// Every GEOS call goes through Geos::run (or one of its three short forms,
+// geom, test and measure), which turns the call's error value into GeosError
+// with GEOS's own message, so callers report failures with the library's
+// wording. A new operation is one line, for example
+//   Geom Geom::line_merge() const { return ctx_->geom("line merge", GEOSLineMerge_r, g_); }
 #pragma once
 
 #include <geos_c.h>
@@ -15,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "geo/feature.h"
@@ -35,7 +39,8 @@ class Geos;
 class Geom {
  public:
   Geom() = default;
-  // Takes ownership of g; a null g throws GeosError with the context's last message.
+  // Takes ownership of g; a null g throws GeosError with the context's last
+  // message (Geos::geom names the operation that failed).
   Geom(const Geos& ctx, GEOSGeometry* g);
   ~Geom();
   Geom(Geom&& o) noexcept;
@@ -59,13 +64,14 @@ class Geom {
   XY centroid() const;
   Envelope bounds() const;
 
-  // Coordinates of a point, line string or ring; of a polygon, its exterior ring.
-  std::vector<XY> coords() const;
-  // The same with heights (NaN where the geometry has none).
-  std::vector<XYZ> coords_z() const;
+  // Coordinates of a point, line string or ring; of a polygon, its exterior
+  // ring. coords<XYZ>() gives the heights too (NaN where the geometry has none).
+  template <class P = XY>
+  std::vector<P> coords() const;
+  XY xy() const;  // a point's coordinates
 
   int num_geometries() const;
-  Geom part(int i) const;          // a copy of part i of a collection
+  Geom part(int i) const;          // a copy of part i of a collection (GeosError out of range)
   Geom exterior_ring() const;      // a polygon's shell as a LineString
   int num_interior_rings() const;
 
@@ -84,10 +90,12 @@ class Geom {
   double distance(const Geom& o) const;
 
   // Linear referencing on a line: distance along the line of the point of the
-  // line nearest to p, and the point at a distance (clamped to the line).
+  // line nearest to p, and the point at a distance (a negative one counts back
+  // from the end; both ends clamp to the line). The
+  // point at a fraction f of the line is interpolate(f * length()), which is
+  // what GEOS's normalized form computes.
   double project(const Geom& p) const;
   XY interpolate(double distance) const;
-  XY interpolate_normalized(double fraction) const;
 
   std::string wkt() const;
 
@@ -136,7 +144,40 @@ class Geos {
   // A GEOS geometry of a plain feature geometry.
   Geom make(const Geometry& g) const;
 
-  // Throws GeosError with what + GEOS's last message.
+  // The values GEOS calls return when they failed (GEOS caught an exception
+  // and reported its message): besides these, a null pointer from every call
+  // that makes something.
+  static constexpr char kFailedTest = 2;     // predicates and tests: 1 true, 0 false
+  static constexpr int kFailedStatus = 0;    // calls that write their result through a pointer
+  static constexpr int kFailedCount = -1;    // counts and type ids
+  static constexpr double kFailedDistance = -1.0;  // distances along a line
+
+  // Runs fn(handle(), args...) and returns its result. A result equal to
+  // `failed` throws GeosError("GEOS: " + what + ": " + GEOS's message).
+  template <class Fn, class... Args>
+  auto run(std::string_view what, std::invoke_result_t<Fn, GEOSContextHandle_t, Args...> failed, Fn fn,
+           Args... args) const {
+    const auto r = fn(h_, args...);
+    if (r == failed) fail(what);
+    return r;
+  }
+  // A call that makes a geometry (null on failure), owned by the result.
+  template <class Fn, class... Args>
+  Geom geom(std::string_view what, Fn fn, Args... args) const;
+  // A predicate or test.
+  template <class Fn, class... Args>
+  bool test(std::string_view what, Fn fn, Args... args) const {
+    return run(what, kFailedTest, fn, args...) == 1;
+  }
+  // A value GEOS writes through a pointer after args (area, length, X...).
+  template <class T = double, class Fn, class... Args>
+  T measure(std::string_view what, Fn fn, Args... args) const {
+    T value{};
+    run(what, kFailedStatus, fn, args..., &value);
+    return value;
+  }
+
+  // Throws GeosError("GEOS: " + what + ": " + GEOS's last message).
   [[noreturn]] void fail(std::string_view what) const;
   const std::string& last_error() const { return *last_error_; }
 
@@ -144,5 +185,13 @@ class Geos {
   GEOSContextHandle_t h_;
   std::unique_ptr<std::string> last_error_;
 };
+
+template <class Fn, class... Args>
+Geom Geos::geom(std::string_view what, Fn fn, Args... args) const {
+  return Geom(*this, run(what, nullptr, fn, args...));
+}
+
+extern template std::vector<XY> Geom::coords<XY>() const;
+extern template std::vector<XYZ> Geom::coords<XYZ>() const;
 
 }  // namespace rc::geo

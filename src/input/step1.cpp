@@ -154,15 +154,18 @@ std::vector<XY> scatter_line(const Geometry& g, double step_m) {
   Geos ctx;
   // A polygon is walked along its ring, from its first vertex back to it.
   const Geom line = g.kind == GeomKind::Polygon ? ctx.line_string(g.coords) : ctx.make(g);
-  const double approx_len_m = line.length() * kMetresPerDegreeLat;
+  const double length = line.length();
+  const double approx_len_m = length * kMetresPerDegreeLat;
   double n = std::trunc(approx_len_m / step_m);
   if (!(n >= 1)) n = 1;
   if (n + 1 > kMaxStep1Points) refuse_count(step_m, n + 1);
   const size_t count = static_cast<size_t>(n);
   std::vector<XY> out;
   out.reserve(count + 1);
+  // The point at the fraction i / count of the line, as GEOS's normalized
+  // interpolation computes it.
   for (size_t i = 0; i <= count; ++i) {
-    out.push_back(line.interpolate_normalized(static_cast<double>(i) / static_cast<double>(count)));
+    out.push_back(line.interpolate(static_cast<double>(i) / static_cast<double>(count) * length));
   }
   return out;
 }

@@ -153,7 +153,7 @@ PathLabel layout_text_on_path(const StrokeFont& font, const geo::Geos& geos, std
   if (draw_z) {
     out.z = *draw_z;
   } else if (path_line.has_z()) {
-    const double z0 = path_line.coords_z().front().z;
+    const double z0 = path_line.coords<geo::XYZ>().front().z;
     out.z = std::isfinite(z0) ? z0 : 0.0;
   }
 

@@ -1,0 +1,155 @@
+#include "geo/geos.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rc::geo {
+namespace {
+
+// Each failing call throws GeosError naming the operation, followed by GEOS's
+// own message when GEOS gave one.
+struct FailingCall {
+  const char* what;
+  std::function<void(const Geos&)> call;
+  const char* message_start;  // what the message starts with
+  bool geos_message;          // GEOS's own message follows
+};
+
+TEST(GeosErrors, EachFailureNamesItsOperationAndGeosMessage) {
+  const std::vector<FailingCall> cases = {
+      {"unreadable WKT", [](const Geos& g) { g.from_wkt("POLYGON ((0 0, 1 1"); }, "GEOS: WKT: ", true},
+      {"X of a line", [](const Geos& g) { g.from_wkt("LINESTRING (0 0, 1 1)").xy(); }, "GEOS: point X: ", true},
+      {"project onto a line with a line",
+       [](const Geos& g) {
+         const Geom line = g.from_wkt("LINESTRING (0 0, 1 1)");
+         line.project(line);
+       },
+       "GEOS: project: ", true},
+      {"part past the end",
+       [](const Geos& g) { g.from_wkt("MULTIPOINT ((0 0), (1 1))").part(2); }, "GEOS: part of a collection", false},
+      {"part before the start",
+       [](const Geos& g) { g.from_wkt("MULTIPOINT ((0 0), (1 1))").part(-1); }, "GEOS: part of a collection", false},
+      {"centroid of nothing", [](const Geos& g) { g.from_wkt("POLYGON EMPTY").centroid(); },
+       "GEOS: the centroid of an empty geometry", false},
+      {"ring of two points",
+       [](const Geos& g) {
+         const std::vector<XY> ring = {{0, 0}, {1, 1}};
+         g.polygon(ring);
+       },
+       "GEOS: linear ring: ", true},
+      {"exterior ring of a point", [](const Geos& g) { g.point({1, 2}).exterior_ring(); },
+       "GEOS: exterior ring", false},
+  };
+  for (const FailingCall& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Geos ctx;
+    try {
+      c.call(ctx);
+      ADD_FAILURE() << "no GeosError";
+    } catch (const GeosError& e) {
+      const std::string msg = e.what();
+      EXPECT_EQ(msg.rfind(c.message_start, 0), 0u) << msg;
+      if (c.geos_message) {
+        EXPECT_GT(msg.size(), std::string(c.message_start).size()) << msg;
+      }
+    }
+    // The message of one failure does not leak into the next one.
+    EXPECT_TRUE(ctx.last_error().empty()) << ctx.last_error();
+  }
+}
+
+TEST(GeosErrors, RunThrowsOnlyOnTheCallsErrorValue) {
+  const Geos ctx;
+  EXPECT_EQ(ctx.run("count", Geos::kFailedCount, [](GEOSContextHandle_t) { return 0; }), 0);
+  EXPECT_THROW(ctx.run("count", Geos::kFailedCount, [](GEOSContextHandle_t) { return -1; }), GeosError);
+  EXPECT_EQ(ctx.run("status", Geos::kFailedStatus, [](GEOSContextHandle_t) { return 1; }), 1);
+  EXPECT_THROW(ctx.run("status", Geos::kFailedStatus, [](GEOSContextHandle_t) { return 0; }), GeosError);
+  const Geom line = ctx.from_wkt("LINESTRING (0 0, 4 0)");
+  EXPECT_FALSE(ctx.test("predicate", [](GEOSContextHandle_t) { return char{0}; }));
+  EXPECT_TRUE(ctx.test("predicate", [](GEOSContextHandle_t) { return char{1}; }));
+  EXPECT_THROW(ctx.test("predicate", [](GEOSContextHandle_t) { return char{2}; }), GeosError);
+  // An operation the wrapper has no method for goes through the same helpers.
+  const Geom merged = ctx.geom("line merge", GEOSLineMerge_r, line.get());
+  EXPECT_DOUBLE_EQ(ctx.measure("length", GEOSLength_r, merged.get()), 4.0);
+}
+
+TEST(GeosCoords, PlainAndWithHeights) {
+  const Geos ctx;
+  const Geom line3 = ctx.from_wkt("LINESTRING Z (0 0 5, 3 4 6)");
+  EXPECT_EQ(line3.coords(), (std::vector<XY>{{0, 0}, {3, 4}}));
+  EXPECT_EQ(line3.coords<XYZ>(), (std::vector<XYZ>{{0, 0, 5}, {3, 4, 6}}));
+
+  const Geom line2 = ctx.from_wkt("LINESTRING (0 0, 3 4)");
+  const std::vector<XYZ> flat = line2.coords<XYZ>();
+  ASSERT_EQ(flat.size(), 2u);
+  EXPECT_TRUE(std::isnan(flat[0].z));
+  EXPECT_EQ(flat[1].x, 3.0);
+
+  // A polygon gives its shell; a point its one coordinate; an empty geometry none.
+  const Geom square = ctx.from_wkt("POLYGON ((0 0, 2 0, 2 2, 0 0), (0.5 0.2, 1 0.2, 1 0.5, 0.5 0.2))");
+  EXPECT_EQ(square.coords().size(), 4u);
+  EXPECT_EQ(square.coords().back(), (XY{0, 0}));
+  EXPECT_EQ(ctx.point({7, 8}).coords(), (std::vector<XY>{{7, 8}}));
+  EXPECT_EQ(ctx.point({7, 8}).xy(), (XY{7, 8}));
+  EXPECT_TRUE(ctx.from_wkt("LINESTRING EMPTY").coords<XYZ>().empty());
+}
+
+TEST(GeosLinearReferencing, FractionTimesLengthIsGeosNormalizedPoint) {
+  const Geos ctx;
+  const Geom line = ctx.from_wkt("LINESTRING (0 0, 0.3 0.1, 0.7 0.7, 1.1 0.2)");
+  const double length = line.length();
+  for (const double f : {0.0, 1e-9, 0.1, 1.0 / 3.0, 0.5, 0.77, 1.0 - 1e-12, 1.0}) {
+    const Geom normalized = ctx.geom("normalized", GEOSInterpolateNormalized_r, line.get(), f);
+    EXPECT_EQ(line.interpolate(f * length), normalized.xy()) << f;
+  }
+  // A negative distance counts back from the end; both ends clamp to the line.
+  const XY back = line.interpolate(-(length - 0.3));
+  const XY ahead = line.interpolate(0.3);
+  EXPECT_NEAR(back.x, ahead.x, 1e-15);
+  EXPECT_NEAR(back.y, ahead.y, 1e-15);
+  EXPECT_EQ(line.interpolate(-length - 1.0), (XY{0, 0}));
+  EXPECT_EQ(line.interpolate(length + 1.0), (XY{1.1, 0.2}));
+  EXPECT_NEAR(line.project(ctx.point({0.3, 0.1})), std::hypot(0.3, 0.1), 1e-15);
+}
+
+TEST(GeosPrepared, InteriorOnlyAndBothSidesOfTheEdge) {
+  const Geos ctx;
+  const Geom square = ctx.from_wkt("POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))");
+  const Prepared p(square);
+  EXPECT_TRUE(p.contains_xy(5, 5));
+  EXPECT_TRUE(p.contains_xy(1e-9, 5));
+  EXPECT_FALSE(p.contains_xy(0, 5));  // on the boundary: not in the interior
+  EXPECT_FALSE(p.contains_xy(-1e-9, 5));
+  EXPECT_TRUE(p.intersects(ctx.point({0, 5})));
+  EXPECT_FALSE(p.intersects(ctx.point({-1e-9, 5})));
+  EXPECT_TRUE(square.contains(ctx.point({5, 5})));
+  EXPECT_FALSE(square.intersects(ctx.point({11, 5})));
+}
+
+TEST(GeosMeasures, AreaLengthBoundsCentroidAndTypes) {
+  const Geos ctx;
+  const Geom square = ctx.from_wkt("POLYGON ((0 0, 4 0, 4 2, 0 2, 0 0))");
+  EXPECT_EQ(square.area(), 8.0);
+  EXPECT_EQ(square.length(), 12.0);
+  const Envelope e = square.bounds();
+  EXPECT_EQ((std::vector<double>{e.minx, e.miny, e.maxx, e.maxy}), (std::vector<double>{0, 0, 4, 2}));
+  EXPECT_EQ(square.centroid(), (XY{2, 1}));
+  EXPECT_EQ(square.type_id(), GEOS_POLYGON);
+  EXPECT_EQ(square.type_name(), "Polygon");
+  EXPECT_TRUE(square.is_valid());
+  EXPECT_FALSE(square.has_z());
+  EXPECT_EQ(square.wkt(), "POLYGON ((0 0, 4 0, 4 2, 0 2, 0 0))");
+  EXPECT_EQ(square.exterior_ring().wkt(), "LINESTRING (0 0, 4 0, 4 2, 0 2, 0 0)");
+  const Geom bowtie = ctx.from_wkt("POLYGON ((0 0, 2 2, 2 0, 0 2, 0 0))");
+  EXPECT_FALSE(bowtie.is_valid());
+  const Geom parts = ctx.from_wkt("MULTIPOINT ((0 0), (1 1))");
+  EXPECT_EQ(parts.num_geometries(), 2);
+  EXPECT_EQ(parts.part(1).xy(), (XY{1, 1}));
+}
+
+}  // namespace
+}  // namespace rc::geo
