@@ -6,8 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -89,6 +93,50 @@ CommandResult run_python_tool(const std::string& script, const std::vector<std::
   std::vector<std::string> argv{RC_SYSTEM_PYTHON, tool_path(script).string()};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_command(argv);
+}
+
+std::string RasterImage::hex(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height || bands < 3) return "";
+  const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+                    static_cast<size_t>(bands);
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", static_cast<unsigned char>(bytes[at]),
+                static_cast<unsigned char>(bytes[at + 1]), static_cast<unsigned char>(bytes[at + 2]));
+  return buf;
+}
+
+RasterImage read_image_with_gdal(const fs::path& file, std::string* error) {
+  ScratchDir dir;
+  const fs::path raw = dir / "image.raw";
+  const CommandResult r =
+      run_command({"gdal_translate", "-q", "-of", "ENVI", "-co", "INTERLEAVE=BIP", file.string(), raw.string()});
+  RasterImage img;
+  if (r.exit_code != 0) {
+    if (error) *error = r.err + r.out;
+    return img;
+  }
+  std::ifstream hdr(dir / "image.hdr");
+  std::stringstream text;
+  text << hdr.rdbuf();
+  const std::string h = text.str();
+  auto field = [&](const char* key) {
+    std::smatch m;
+    const std::regex re(std::string(key) + "\\s*=\\s*(\\d+)");
+    return std::regex_search(h, m, re) ? std::stoi(m[1].str()) : 0;
+  };
+  std::ifstream in(raw, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  img.width = field("samples");
+  img.height = field("lines");
+  img.bands = field("bands");
+  img.bytes = bytes.str();
+  if (img.bytes.size() != static_cast<size_t>(img.width) * static_cast<size_t>(img.height) *
+                              static_cast<size_t>(img.bands)) {
+    if (error) *error = "GDAL wrote " + std::to_string(img.bytes.size()) + " bytes for " + h;
+    img = RasterImage{};
+  }
+  return img;
 }
 
 }  // namespace rc::test

@@ -39,4 +39,19 @@ CommandResult run_command(const std::vector<std::string>& argv);
 // Runs a Python script of tests/tools with Debian's Python.
 CommandResult run_python_tool(const std::string& script, const std::vector<std::string>& args);
 
+// A picture as an independent reader decoded it: GDAL turns the file into
+// raw bytes, one pixel after the other with its bands side by side.
+struct RasterImage {
+  int width = 0;
+  int height = 0;
+  int bands = 0;
+  std::string bytes;
+  // "#rrggbb" of the pixel at column x, row y (the first three bands).
+  std::string hex(int x, int y) const;
+};
+
+// Reads an image file (PNG...) with GDAL's gdal_translate; a file GDAL
+// cannot read gives an image of size 0 and the reader's message in *error.
+RasterImage read_image_with_gdal(const std::filesystem::path& file, std::string* error = nullptr);
+
 }  // namespace rc::test
