@@ -138,7 +138,9 @@ bool Geom::has_z() const { return ctx_->test("hasZ", GEOSHasZ_r, g_); }
 double Geom::area() const { return ctx_->measure("area", GEOSArea_r, g_); }
 double Geom::length() const { return ctx_->measure("length", GEOSLength_r, g_); }
 
-XY Geom::xy() const { return {ctx_->measure("point X", GEOSGeomGetX_r, g_), ctx_->measure("point Y", GEOSGeomGetY_r, g_)}; }
+XY Geom::xy() const {
+  return {ctx_->measure("point X", GEOSGeomGetX_r, g_), ctx_->measure("point Y", GEOSGeomGetY_r, g_)};
+}
 
 XY Geom::centroid() const {
   const Geom c = ctx_->geom("centroid", GEOSGetCentroid_r, g_);

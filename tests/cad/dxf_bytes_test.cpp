@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/files.h"
 #include "cad/dxf.h"
+#include "cad/dxf_impl.h"
 #include "cad/dxf_readers.h"
 #include "cad/dxf_structure.h"
 #include "cad/golden_drawing.h"
@@ -61,6 +63,39 @@ std::vector<std::pair<int, std::string_view>> pairs_of(std::string_view text) {
     pos = b + 1;
   }
   return out;
+}
+
+class StringSink : public DxfSink {
+ public:
+  void write(std::string_view piece) override { text.append(piece); }
+  std::string text;
+};
+
+// Each space must take exactly the handles planned for it, or every pointer
+// after it would name the wrong object: an entity that claims one handle
+// more or fewer than it writes stops the text, in a block as in the model.
+TEST(DxfBytes, HandlesWrittenMustBeTheHandlesPlanned) {
+  struct Case {
+    const char* what;
+    bool in_block;
+    std::uint64_t claimed;  // a LINE writes one
+  };
+  for (const Case& c : {Case{"model, one fewer", false, 0}, Case{"model, as written", false, 1},
+                        Case{"model, one more", false, 2}, Case{"block, one fewer", true, 0},
+                        Case{"block, as written", true, 1}, Case{"block, one more", true, 2}}) {
+    SCOPED_TRACE(c.what);
+    DocumentImpl doc;
+    doc.add_block("B");
+    doc.add_entity(c.in_block ? 1 : 0, EntKind::kLine, Attribs{}, false, 0, {0, 0, 0, 1, 1, 1}, nullptr, 0,
+                   c.claimed);
+    StringSink sink;
+    if (c.claimed == 1) {
+      EXPECT_NO_THROW(doc.serialize(sink));
+      EXPECT_NE(sink.text.find("LINE"), std::string::npos);
+    } else {
+      EXPECT_THROW(doc.serialize(sink), std::logic_error);
+    }
+  }
 }
 
 TEST(DxfBytes, GoldenDrawingIsWrittenByteForByteAsBefore) {
