@@ -568,9 +568,11 @@ class EntityWriter {
     }
   }
 
-  // The entity's type line and head, with a handle of its own and `owner`.
+  // Room for the entity's head and `body` more bytes, then its type line and
+  // head, with a handle of its own and `owner`.
   template <size_t N>
-  std::uint64_t head(const char (&type_line)[N], const Ent& e, std::uint64_t owner) {
+  std::uint64_t head(size_t body, const char (&type_line)[N], const Ent& e, std::uint64_t owner) {
+    w_.ensure(per_ent_ + body);
     w_.lit(type_line);
     const std::uint64_t handle = next_++;
     write_entity_head(w_, handle, owner, lines_, e.layer, e.color);
@@ -579,8 +581,7 @@ class EntityWriter {
 
   // LWPOLYLINE: elevation, then x,y per vertex.
   void lwpolyline(const Ent& e, const double* d) {
-    w_.ensure(per_ent_ + kNumMax + kCodeMax);
-    head("  0\nLWPOLYLINE\n", e, owner_);
+    head(kNumMax + kCodeMax, "  0\nLWPOLYLINE\n", e, owner_);
     w_.lit("100\nAcDbPolyline\n");
     w_.g_int(" 90\n", e.count);
     w_.g_int(" 70\n", e.closed ? 1 : 0);
@@ -594,27 +595,23 @@ class EntityWriter {
 
   // POLYLINE with one VERTEX per point and a SEQEND, both owned by it.
   void polyline3d(const Ent& e, const double* d) {
-    w_.ensure(per_ent_ + 64);
-    const std::uint64_t poly = head("  0\nPOLYLINE\n", e, owner_);
+    const std::uint64_t poly = head(64, "  0\nPOLYLINE\n", e, owner_);
     w_.lit("100\nAcDb3dPolyline\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n");
     w_.g_int(" 70\n", e.closed ? 9 : 8);
     for (std::uint32_t i = 0; i < e.count; ++i) {
-      w_.ensure(per_ent_ + 3 * (kNumMax + kCodeMax));
-      head("  0\nVERTEX\n", e, poly);
+      head(3 * (kNumMax + kCodeMax), "  0\nVERTEX\n", e, poly);
       w_.lit("100\nAcDbVertex\n100\nAcDb3dPolylineVertex\n");
       w_.g_real(" 10\n", d[3 * i]);
       w_.g_real(" 20\n", d[3 * i + 1]);
       w_.g_real(" 30\n", d[3 * i + 2]);
       w_.lit(" 70\n32\n");
     }
-    w_.ensure(per_ent_);
-    head("  0\nSEQEND\n", e, poly);
+    head(0, "  0\nSEQEND\n", e, poly);
   }
 
   // 3DFACE of a triangle: the fourth corner repeats the third.
   void face(const Ent& e, const double* d) {
-    w_.ensure(per_ent_ + 12 * (kNumMax + kCodeMax));
-    head("  0\n3DFACE\n", e, owner_);
+    head(12 * (kNumMax + kCodeMax), "  0\n3DFACE\n", e, owner_);
     w_.lit("100\nAcDbFace\n");
     w_.g_point(0, d);
     w_.g_point(1, d + 3);
@@ -623,8 +620,7 @@ class EntityWriter {
   }
 
   void line(const Ent& e, const double* d) {
-    w_.ensure(per_ent_ + 6 * (kNumMax + kCodeMax));
-    head("  0\nLINE\n", e, owner_);
+    head(6 * (kNumMax + kCodeMax), "  0\nLINE\n", e, owner_);
     w_.lit("100\nAcDbLine\n");
     w_.g_point(0, d);
     w_.g_point(1, d + 3);
@@ -638,14 +634,12 @@ class EntityWriter {
   }
 
   void circle(const Ent& e, const double* d) {
-    w_.ensure(per_ent_ + 6 * (kNumMax + kCodeMax));
-    head("  0\nCIRCLE\n", e, owner_);
+    head(6 * (kNumMax + kCodeMax), "  0\nCIRCLE\n", e, owner_);
     circle_body(d);
   }
 
   void arc(const Ent& e, const double* d) {
-    w_.ensure(per_ent_ + 6 * (kNumMax + kCodeMax));
-    head("  0\nARC\n", e, owner_);
+    head(6 * (kNumMax + kCodeMax), "  0\nARC\n", e, owner_);
     circle_body(d);
     w_.lit("100\nAcDbArc\n");
     w_.g_real(" 50\n", d[4]);
@@ -655,8 +649,7 @@ class EntityWriter {
   // INSERT of block space e.count.
   void insert(const Ent& e, const double* d) {
     const std::string& block = doc_.space(e.count).name;
-    w_.ensure(per_ent_ + block.size() + 3 * (kNumMax + kCodeMax));
-    head("  0\nINSERT\n", e, owner_);
+    head(block.size() + 3 * (kNumMax + kCodeMax), "  0\nINSERT\n", e, owner_);
     w_.lit("100\nAcDbBlockReference\n  2\n");
     w_.str(block);
     w_.nl();
@@ -674,14 +667,23 @@ class EntityWriter {
 
 // ================================================================ BLOCKS
 
-void block_begin(Writer& w, std::uint64_t handle, std::uint64_t record, std::string_view name, bool paper) {
-  w.ensure(256 + 2 * name.size());
-  w.lit("  0\nBLOCK\n");
+// What BLOCK and ENDBLK both carry: handle, block record, layer "0", and the
+// paper space flag for the paper space's block.
+template <size_t N>
+void block_marker(Writer& w, size_t room, const char (&type_line)[N], std::uint64_t handle, std::uint64_t record,
+                  bool paper) {
+  w.ensure(room);
+  w.lit(type_line);
   w.g_hex("  5\n", handle);
   w.g_hex("330\n", record);
   w.lit("100\nAcDbEntity\n");
   if (paper) w.lit(" 67\n1\n");
-  w.lit("  8\n0\n100\nAcDbBlockBegin\n  2\n");
+  w.lit("  8\n0\n");
+}
+
+void block_begin(Writer& w, std::uint64_t handle, std::uint64_t record, std::string_view name, bool paper) {
+  block_marker(w, 256 + 2 * name.size(), "  0\nBLOCK\n", handle, record, paper);
+  w.lit("100\nAcDbBlockBegin\n  2\n");
   w.str(name);
   w.lit("\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\n");
   w.str(name);
@@ -689,13 +691,8 @@ void block_begin(Writer& w, std::uint64_t handle, std::uint64_t record, std::str
 }
 
 void block_end(Writer& w, std::uint64_t handle, std::uint64_t record, bool paper) {
-  w.ensure(128);
-  w.lit("  0\nENDBLK\n");
-  w.g_hex("  5\n", handle);
-  w.g_hex("330\n", record);
-  w.lit("100\nAcDbEntity\n");
-  if (paper) w.lit(" 67\n1\n");
-  w.lit("  8\n0\n100\nAcDbBlockEnd\n");
+  block_marker(w, 128, "  0\nENDBLK\n", handle, record, paper);
+  w.lit("100\nAcDbBlockEnd\n");
 }
 
 // The model and paper spaces' empty blocks, then each block definition with
