@@ -62,6 +62,11 @@ Usage:
       (--answer, repeatable, or one per line of --answers FILE; "<cancel>"
       closes a prompt, "<default>" takes its first value); when they run out,
       a text prompt takes its first value and a yes/no question answers no.
+      A parameter dialog takes its fields in row order, separated by commas
+      ("2,0.7" for the fixed terraces' spacing and flat ratio, "3,3,60,3" for
+      the adaptive terraces); "<cancel>" closes it, "<default>" and answers
+      that have run out confirm its presets; an entry the dialog refuses
+      prints its warning box and the next answer is taken.
 
   ridgecraft-cli help
 

@@ -2,6 +2,7 @@
 
 #include "app/ridgecraft.h"
 #include "app/smart_input_dialog.h"
+#include "app/terrace_dialogs.h"
 #include "gui/dialogs.h"
 #include "gui/gui_call.h"
 
@@ -19,6 +20,20 @@ std::optional<std::string> AppBuildUi::ask_text(const std::string& title, const 
 
 bool AppBuildUi::ask_yes_no(const std::string& title, const std::string& question) {
   return gui::gui_call_modal([&] { return gui::ask_yes_no(app_.tk(), ".", title, question); });
+}
+
+std::optional<design::ContourParams> AppBuildUi::ask_contour_params(double def_interval, double def_ratio) {
+  return gui::gui_call_modal([&] {
+    ContourParamsDialog dialog(app_.tk(), ".", def_interval, def_ratio);
+    return dialog.result;
+  });
+}
+
+std::optional<design::TerraceParams> AppBuildUi::ask_terrace_params() {
+  return gui::gui_call_modal([&] {
+    TerraceParamsDialog dialog(app_.tk(), ".");
+    return dialog.result;
+  });
 }
 
 void AppBuildUi::show_info(const std::string& title, const std::string& text) {

@@ -24,6 +24,8 @@ class AppBuildUi : public pipeline::BuildUi {
   std::optional<std::string> ask_text(const std::string& title, const std::string& label,
                                       const std::vector<std::string>& values) override;
   bool ask_yes_no(const std::string& title, const std::string& question) override;
+  std::optional<design::ContourParams> ask_contour_params(double def_interval, double def_ratio) override;
+  std::optional<design::TerraceParams> ask_terrace_params() override;
   void show_info(const std::string& title, const std::string& text) override;
   void show_warning(const std::string& title, const std::string& text) override;
   void show_error(const std::string& title, const std::string& text) override;

@@ -33,6 +33,7 @@ void setup(gui::Interp& tk) {
   font(tk, FONT_DEFAULT, ui, -13);
   font(tk, FONT_TITLE, ui, -20, true);
   font(tk, FONT_DIALOG_LABEL, ui, -13, true);
+  font(tk, FONT_12, ui, -12);
   font(tk, FONT_11, ui, -11);
   font(tk, FONT_11_BOLD, ui, -11, true);
   font(tk, FONT_11_UNDERLINE, ui, -11, false, true);

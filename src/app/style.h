@@ -33,6 +33,7 @@ inline constexpr const char* LOG_BG = "#f9f9fa";
 inline constexpr const char* FONT_DEFAULT = "RcDefault";        // widget text, 13 px
 inline constexpr const char* FONT_TITLE = "RcTitle";            // 20 px bold
 inline constexpr const char* FONT_DIALOG_LABEL = "RcDialogLabel";  // 13 px bold
+inline constexpr const char* FONT_12 = "RcSize12";
 inline constexpr const char* FONT_11 = "RcSize11";
 inline constexpr const char* FONT_11_BOLD = "RcSize11Bold";
 inline constexpr const char* FONT_11_UNDERLINE = "RcSize11Underline";

@@ -221,6 +221,10 @@ Geom Geom::delaunay_triangles(double tolerance) const {
   return ctx_->geom("Delaunay triangulation", GEOSDelaunayTriangulation_r, g_, tolerance, 0);
 }
 
+Geom Geom::constrained_delaunay_triangles() const {
+  return ctx_->geom("constrained Delaunay triangulation", GEOSConstrainedDelaunayTriangulation_r, g_);
+}
+
 bool Geom::contains(const Geom& o) const { return ctx_->test("contains", GEOSContains_r, g_, o.g_); }
 bool Geom::intersects(const Geom& o) const { return ctx_->test("intersects", GEOSIntersects_r, g_, o.g_); }
 double Geom::distance(const Geom& o) const { return ctx_->measure("distance", GEOSDistance_r, g_, o.g_); }

@@ -84,6 +84,11 @@ class Geom {
   Geom convex_hull() const;
   // Delaunay triangulation of the geometry's vertices (a collection of polygons).
   Geom delaunay_triangles(double tolerance = 0.0) const;
+  // Constrained Delaunay triangulation of a polygon or multi-polygon (a
+  // collection of polygons): the triangles cover exactly the polygons' area
+  // and keep their edges, so none reaches past a bend of the boundary. Any
+  // other geometry gives an empty collection.
+  Geom constrained_delaunay_triangles() const;
 
   bool contains(const Geom& o) const;
   bool intersects(const Geom& o) const;

@@ -6,6 +6,7 @@
 // builds can run at once.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +16,11 @@
 #include "geo/feature.h"
 #include "geo/geos.h"
 #include "geo/proj.h"
+#include "numeric/nearest.h"
+#include "numeric/terrain.h"
 #include "pipeline/build_params.h"
 #include "pipeline/build_ui.h"
+#include "pipeline/plots_data.h"
 #include "vectortext/stroke_font.h"
 
 namespace rc::pipeline {
@@ -84,11 +88,33 @@ struct BuildContext {
   std::vector<geo::XYZ> pts_3d_local;
   std::vector<geo::XY> p_xy_local;
 
+  // Heights at plan positions over every sample of the build: linear within
+  // the samples' Delaunay triangles, the nearest sample's height outside
+  // them. Made on first use (one triangulation and one k-d tree per build)
+  // and shared by every step that needs heights or the triangles.
+  const numeric::SampleHeights& sample_heights();
+  // The nearest-sample height lookup, set by a mode before the routines that
+  // read it (the road's daylight search).
+  const numeric::HeightLookup* fast_alt_lookup = nullptr;
+
   // Filled by the 2D plan.
   std::string v_name;
   std::string safe_v_name;
   std::vector<AreaRow> areareport_data;
   std::vector<PlanFeature> parcel_data_met;
+
+  // Surface modes ("contour", "auto_route"): the result map of the build, and
+  // the working polygon and 2 m terrain grid of the current feature (each
+  // feature's replace the previous one's).
+  PlotsData fatherof_all_plots_data;
+  geo::Geom p_poly;            // boundary polygon in the local frame
+  numeric::TerrainGrid grid_s;  // the 2 m grid: node x, node y, height
+  const numeric::Grid& XI_S() const { return grid_s.XI; }
+  const numeric::Grid& YI_S() const { return grid_s.YI; }
+  const numeric::Grid& ZI_S() const { return grid_s.ZI; }
+
+ private:
+  std::unique_ptr<numeric::SampleHeights> sample_heights_;
 };
 
 }  // namespace rc::pipeline

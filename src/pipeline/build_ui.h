@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "design/terrace_params.h"
+
 namespace rc::pipeline {
 
 // One row of the result table: stt, ma, ten, thongso, note.
@@ -31,6 +33,14 @@ class BuildUi {
   virtual void show_info(const std::string& title, const std::string& text) = 0;
   virtual void show_warning(const std::string& title, const std::string& text) = 0;
   virtual void show_error(const std::string& title, const std::string& text) = 0;
+
+  // The terrace dialogs of the surface mode "contour". Each gives the
+  // confirmed parameters, or nothing when the user cancelled or closed it; a
+  // refused entry keeps the dialog open with its warning.
+  // ContourParamsDialog, preset to def_interval and def_ratio.
+  virtual std::optional<design::ContourParams> ask_contour_params(double def_interval, double def_ratio) = 0;
+  // TerraceParamsDialog, with its built-in presets.
+  virtual std::optional<design::TerraceParams> ask_terrace_params() = 0;
 
   // The main window's result table.
   virtual void clear_table() = 0;

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "pipeline/surface.h"
+
 namespace rc::pipeline {
 
 namespace {
@@ -19,6 +21,8 @@ struct ModeEntry {
 // and an empty 3D drawing.
 constexpr ModeEntry kModes[] = {
     {"", nullptr, nullptr},  // placeholder so the table is never empty
+    {"contour", run_surface_mode, nullptr},
+    {"auto_route", run_surface_mode, nullptr},
 };
 
 const ModeEntry* find_mode(std::string_view mode) {

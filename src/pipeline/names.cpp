@@ -1,5 +1,6 @@
 #include "pipeline/names.h"
 
+#include "base/files.h"
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "vectortext/vector_text.h"
@@ -44,6 +45,19 @@ std::string sanitise_feature_name(std::string_view name) {
     if (c == U' ') c = U'_';
   }
   return base::to_utf8(out);
+}
+
+std::string map_name(std::string_view kml_path) {
+  const std::string kml_name = base::path_to_utf8(base::path_from_utf8(kml_path).filename());
+  return base::replace_all(kml_name, ".kml", "");
+}
+
+std::string first_free_name(const std::string& base, const std::function<bool(const std::string&)>& taken) {
+  if (!taken(base)) return base;
+  for (int k = 2;; ++k) {
+    std::string candidate = base + "_" + std::to_string(k);
+    if (!taken(candidate)) return candidate;
+  }
 }
 
 std::string unique_block_name(const cad::Document& doc, const std::string& base) {

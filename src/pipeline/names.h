@@ -4,6 +4,7 @@
 // keep Vietnamese letters).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,14 @@ std::string dxf_safe(std::string_view text);
 // Keeps letters and digits (Unicode), blanks and "_"; drops every other
 // character; trims blanks; blanks become "_" (`sanitise_feature_name`).
 std::string sanitise_feature_name(std::string_view name);
+
+// The map name of reports: the KML's file name without its folder, with
+// every ".kml" removed (lower case only: "Site.KML" keeps its extension).
+std::string map_name(std::string_view kml_path);
+
+// base, or base_2, base_3, ...: the first that is not `taken`.
+// Gives a second feature of the same sanitised name its own key and report.
+std::string first_free_name(const std::string& base, const std::function<bool(const std::string&)>& taken);
 
 // base, or base_1, base_2, ...: the first name the drawing has no block of.
 std::string unique_block_name(const cad::Document& doc, const std::string& base);

@@ -257,8 +257,7 @@ std::string statistics_csv_text(const BuildContext& ctx, const std::string& now)
     if (base::contains(r.thongso, "ha") || base::contains(r.thongso, "m2")) list_polygon.push_back(&r);
     if (base::contains(r.thongso, " m") && !base::contains(r.thongso, "m2")) list_line.push_back(&r);
   }
-  const std::string kml_name = base::path_to_utf8(base::path_from_utf8(ctx.p.kml_path).filename());
-  const std::string ten_so_do = base::replace_all(kml_name, ".kml", "");
+  const std::string ten_so_do = map_name(ctx.p.kml_path);
 
   std::string out = "\xEF\xBB\xBF";
   out += "--- BÁO CÁO THÔNG SỐ KỸ THUẬT DỰ ÁN ---\n";

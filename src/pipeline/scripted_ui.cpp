@@ -49,7 +49,7 @@ std::string to_json_line(const UiEvent& e) {
     }
     out += ']';
   }
-  if (e.type == "ask_text" || e.type == "ask_yes_no") {
+  if (e.type.rfind("ask_", 0) == 0) {
     out += ",\"answer\":";
     if (e.answer) {
       append_json_string(out, *e.answer);
@@ -125,6 +125,50 @@ bool ScriptedBuildUi::ask_yes_no(const std::string& title, const std::string& qu
   e.answer = yes ? "yes" : "no";
   record(e);
   return yes;
+}
+
+std::optional<std::vector<std::string>> ScriptedBuildUi::fill_form(
+    const std::string& type, const design::ParamsForm& form,
+    const std::function<bool(std::span<const std::string>)>& accepts) {
+  UiEvent e{type, form.title, base::join(form.labels, "\n"), form.presets, std::nullopt, false};
+  std::optional<std::vector<std::string>> fields;
+  while (true) {
+    const auto a = next_answer();
+    if (a && *a == "<cancel>") break;
+    std::vector<std::string> typed;
+    if (!a || *a == "<default>") {
+      typed = form.presets;
+    } else {
+      for (const std::string& f : base::split(*a, ",")) typed.emplace_back(base::strip(f));
+    }
+    if (accepts(typed)) {
+      e.defaulted = !a;
+      e.answer = base::join(typed, ",");
+      fields = std::move(typed);
+      break;
+    }
+    record({"warning_box", form.warning_title, form.warning_text, {}, {}, false});
+    if (!a) {  // the presets themselves refused and nothing left to type: give up
+      e.defaulted = true;
+      break;
+    }
+  }
+  record(e);
+  return fields;
+}
+
+std::optional<design::ContourParams> ScriptedBuildUi::ask_contour_params(double def_interval, double def_ratio) {
+  const auto fields = fill_form("ask_contour_params", design::contour_params_form(def_interval, def_ratio),
+                                [](std::span<const std::string> f) { return design::read_contour_params(f).has_value(); });
+  if (!fields) return std::nullopt;
+  return design::read_contour_params(*fields);
+}
+
+std::optional<design::TerraceParams> ScriptedBuildUi::ask_terrace_params() {
+  const auto fields = fill_form("ask_terrace_params", design::terrace_params_form(),
+                                [](std::span<const std::string> f) { return design::read_terrace_params(f).has_value(); });
+  if (!fields) return std::nullopt;
+  return design::read_terrace_params(*fields);
 }
 
 void ScriptedBuildUi::show_info(const std::string& title, const std::string& text) {

@@ -5,15 +5,21 @@
 //  - a prompt takes the next answer as the typed text ("<cancel>" cancels,
 //    "<default>" confirms the preset first value; a blank answer is what an
 //    empty field does: the prompt stays open and the next answer is taken);
-//  - a question takes "yes"/"có" or "no"/"không".
-// When the script runs out, a prompt takes its first offered value and a
-// question answers no; the record says so.
+//  - a question takes "yes"/"có" or "no"/"không";
+//  - a parameter dialog takes its fields in row order, separated by commas
+//    ("5,0.7" for ContourParamsDialog, "3,3,60,3" for TerraceParamsDialog);
+//    "<cancel>" closes it, "<default>" confirms its presets. An entry the
+//    dialog refuses (a field that is no number, a wrong count of fields) is
+//    recorded as the dialog's warning box, and the next answer is taken.
+// When the script runs out, a prompt takes its first offered value, a
+// dialog confirms its presets and a question answers no; the record says so.
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,7 +29,10 @@ namespace rc::pipeline {
 
 struct UiEvent {
   // "log", "status", "done", "error" for log items; "ask_text", "ask_yes_no",
-  // "info_box", "warning_box", "error_box", "clear_table", "table_row" for requests.
+  // "ask_contour_params", "ask_terrace_params", "info_box", "warning_box",
+  // "error_box", "clear_table", "table_row" for requests. A dialog's event
+  // carries its labels (one a line) as text, its presets as values and the
+  // confirmed fields, joined by commas, as answer.
   std::string type;
   std::string title;
   std::string text;
@@ -43,6 +52,8 @@ class ScriptedBuildUi : public BuildUi {
   std::optional<std::string> ask_text(const std::string& title, const std::string& label,
                                       const std::vector<std::string>& values) override;
   bool ask_yes_no(const std::string& title, const std::string& question) override;
+  std::optional<design::ContourParams> ask_contour_params(double def_interval, double def_ratio) override;
+  std::optional<design::TerraceParams> ask_terrace_params() override;
   void show_info(const std::string& title, const std::string& text) override;
   void show_warning(const std::string& title, const std::string& text) override;
   void show_error(const std::string& title, const std::string& text) override;
@@ -58,6 +69,10 @@ class ScriptedBuildUi : public BuildUi {
  private:
   void record(UiEvent e);
   std::optional<std::string> next_answer();
+  // Fills a parameter dialog's fields from the script until `accepts` takes
+  // them; nothing when cancelled.
+  std::optional<std::vector<std::string>> fill_form(const std::string& type, const design::ParamsForm& form,
+                                                    const std::function<bool(std::span<const std::string>)>& accepts);
 
   mutable std::mutex mu_;
   std::deque<std::string> answers_;

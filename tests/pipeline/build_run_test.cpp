@@ -110,12 +110,12 @@ TEST(BuildRun, FixedAnchorIsAPointWhoseAccentFreeNameHoldsMoc00) {
         polygon("MOC_00", square(105.79, 21.00, 0.0001)),  // not a point: never the anchor
         point(c.point_name, {105.8003, 21.0002}),
     };
-    run_build(run, params_for(features, dir.path()));
+    run_build(run, params_for(features, dir.path(), {0}, "none"));
     const std::string fixed_line = std::string("--- ĐÃ XÁC ĐỊNH ĐIỂM NEO CỐ ĐỊNH TỪ KML: ") + c.point_name + " ---";
     EXPECT_EQ(run.logged(fixed_line), c.is_anchor) << c.point_name;
     if (!c.is_anchor) continue;
     // tr of the anchor is exactly the origin: the point's marker sits at (0, 0, 0).
-    const Json plan = read_back(dir / "2D_Result_contour_Khu_đồi_Site_2024-05-01-101500_.dxf");
+    const Json plan = read_back(dir / "2D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf");
     // The polygon named MOC_00 took the block name first; the point's block
     // gets the next free one.
     const Json* feat = find_block(plan, "FEATURE_MOC_00B_V1");
@@ -149,7 +149,7 @@ TEST(BuildRun, PlanCornerIsTheLeftMostVertexOfAllFeaturesSelectedOrNot) {
   const geo::XY far_west{105.70, 21.03};
   std::vector<geo::KmlFeature> features = {polygon("Lô A", square(105.80, 21.00, 0.0005)),
                                            point("Giếng", far_west)};
-  run_build(run, params_for(features, dir.path(), {0}));
+  run_build(run, params_for(features, dir.path(), {0}, "none"));
 
   geo::ProjContext pc;
   geo::Projection proj(pc, "EPSG:4326", "EPSG:3405");
@@ -158,7 +158,7 @@ TEST(BuildRun, PlanCornerIsTheLeftMostVertexOfAllFeaturesSelectedOrNot) {
                                ", Min Y: " + base::format_fixed(e.y, 2) + ") làm gốc ---";
   EXPECT_TRUE(run.logged(expected)) << expected;
 
-  const Json plan = read_back(dir / "2D_Result_contour_Khu_đồi_Site_2024-05-01-101500_.dxf");
+  const Json plan = read_back(dir / "2D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf");
   const Json* feat = find_block(plan, "FEATURE_GIENG_V1");
   ASSERT_NE(feat, nullptr);
   for (const auto& ent : (*feat)["entities"].arr()) {
@@ -184,7 +184,7 @@ TEST(BuildRun, CsvFailureIsReportedAndTheBuildStillEnds) {
   ScratchDir dir;
   fs::create_directory(dir / "THONG_KE_SO_DO_V1_2024-05-01-101500.csv");
   BuildRun run({"3405", "V1"});
-  run_build(run, params_for(one_parcel(), dir.path()));
+  run_build(run, params_for(one_parcel(), dir.path(), {0}, "none"));
   const auto errors = run.texts("error");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("LỖI xuất file CSV: ", 0), 0u) << errors[0];
@@ -196,15 +196,15 @@ TEST(BuildRun, CsvFailureIsReportedAndTheBuildStillEnds) {
 
 TEST(BuildRun, A3dDrawingThatCannotBeWrittenEndsTheBuildBeforeThe2dDrawing) {
   ScratchDir dir;
-  fs::create_directory(dir / "3D_Result_contour_Khu_đồi_Site_2024-05-01-101500_.dxf");
+  fs::create_directory(dir / "3D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf");
   BuildRun run({"3405", "V1"});
-  run_build(run, params_for(one_parcel(), dir.path()));
+  run_build(run, params_for(one_parcel(), dir.path(), {0}, "none"));
   ASSERT_GE(run.items.size(), 2u);
   EXPECT_EQ(run.items[run.items.size() - 2].first, "error");
   EXPECT_EQ(run.items[run.items.size() - 2].second.rfind("Lỗi luồng phụ: ", 0), 0u);
   EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
   EXPECT_EQ(folder_files(dir.path()),
-            (std::vector<std::string>{"3D_Result_contour_Khu_đồi_Site_2024-05-01-101500_.dxf"}));
+            (std::vector<std::string>{"3D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf"}));
   for (const auto& e : run.events) EXPECT_NE(e.type, "info_box");
 }
 

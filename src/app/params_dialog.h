@@ -1,0 +1,86 @@
+// ParamsDialog: the pattern of the build's parameter dialogs.
+//
+// A modal window of fixed size over the main window: a content frame
+// `container` (margin 20, filling the window) holding labels in column 0 and
+// fields in column 1, and below it a button strip with "XÁC NHẬN" at its
+// right end and, when the dialog has one, the outlined "HỦY" directly to its
+// left. "XÁC NHẬN" runs the dialog's apply step, which either stores the
+// result and closes the window or shows the dialog's warning box and leaves
+// the window open with what the user typed. "HỦY" and the window's close
+// button close it without a result. No key is bound and no field takes the
+// keyboard focus.
+//
+// A dialog derives from it, builds its fields in its constructor, then calls
+// run(), which returns once the window has closed. GUI thread only; builds
+// reach the dialogs through BuildUi.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/modal.h"
+#include "gui/tcl.h"
+
+namespace rc::app {
+
+class ParamsDialog {
+ public:
+  // Paths of the parts below the toplevel.
+  static constexpr const char* kContainer = ".container";
+  static constexpr const char* kConfirm = ".buttons.confirm_box.confirm";
+  static constexpr const char* kCancel = ".buttons.cancel_box.cancel";
+  // Path of the field in `row` (from 0) below the toplevel.
+  static std::string field_path(int row);
+
+  ParamsDialog(const ParamsDialog&) = delete;
+  ParamsDialog& operator=(const ParamsDialog&) = delete;
+
+ protected:
+  struct Shape {
+    const char* window_class;
+    std::string title;
+    int width;
+    int height;
+    int confirm_width;
+    std::optional<int> cancel_width;  // nothing: the dialog has no "HỦY"
+    int strip_pady_top = 0;            // space above the button strip
+    int strip_pady_bottom = 20;
+  };
+  // How a labelled entry sits in its row.
+  struct EntryLook {
+    const char* label_font = nullptr;  // nothing: the default font
+    int padx = 10;
+    int pady = 10;
+    const char* entry_sticky = "";  // "" centred in its cell, "e" against its right edge
+    int entry_width = 120;
+  };
+
+  // Opens the toplevel (modal, transient for parent, not resizable) with its
+  // content frame.
+  ParamsDialog(gui::Interp& tk, const std::string& parent, const Shape& shape);
+  ~ParamsDialog();
+
+  // A label and an entry preset to `preset` in `row` of the content frame;
+  // returns the entry's path.
+  std::string add_entry(int row, const std::string& label, const std::string& preset, const EntryLook& look);
+  // The text of an entry, as typed.
+  std::string entry_text(const std::string& entry);
+  // A warning box owned by the dialog.
+  void warn(const std::string& title, const std::string& text);
+
+  // Adds the button strip and waits until the window is closed. `apply` runs
+  // on each "XÁC NHẬN" and returns true once it has stored the result.
+  void run(const std::function<bool()>& apply);
+
+  gui::Interp& tk_;
+  std::string top_;
+  std::string container_;
+
+ private:
+  Shape shape_;
+  std::optional<gui::ModalHold> hold_;
+};
+
+}  // namespace rc::app
