@@ -17,6 +17,42 @@ TEST(Strip, RemovesAsciiAndUnicodeBlanks) {
   EXPECT_EQ(rstrip("  x "), "  x");
 }
 
+// Every character that counts as blank, one at a time: at either end it is
+// stripped, between two letters it stays (and splits them); the characters
+// next to each blank in the code table are not blank and stay everywhere.
+TEST(Strip, EachBlankOneByOneAndItsNeighboursStay) {
+  const char32_t blanks[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x1C,   0x1D,   0x1E,   0x1F,
+                             0x20,   0x85,   0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
+                             0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029, 0x202F,
+                             0x205F, 0x3000};
+  for (const char32_t b : blanks) {
+    SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<uint32_t>(b));
+    const std::string s = to_utf8(b);
+    EXPECT_EQ(strip(s + "x" + s), "x");
+    EXPECT_EQ(strip(s + s + "Lô" + s + s), "Lô");
+    EXPECT_EQ(strip(s), "");
+    EXPECT_EQ(lstrip(s + "x" + s), "x" + s);
+    EXPECT_EQ(rstrip(s + "x" + s), s + "x");
+    EXPECT_EQ(strip("a" + s + "b"), "a" + s + "b");
+    EXPECT_EQ(split_ws("a" + s + "b" + s), (std::vector<std::string>{"a", "b"}));
+  }
+  // Not blank: the neighbours of every run above, the zero-width characters,
+  // the byte-order mark and the Mongolian vowel separator (no longer a space).
+  const char32_t others[] = {0x08,   0x0E,   0x1B,   0x21,   0x7F,   0x84,   0x86,   0x9F,   0xA1,
+                             0x167F, 0x1681, 0x180E, 0x1FFF, 0x200B, 0x200C, 0x200D, 0x2027, 0x202A,
+                             0x202E, 0x2030, 0x205E, 0x2060, 0x2FFF, 0x3001, 0xFEFF, 0x1F600};
+  for (const char32_t o : others) {
+    SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<uint32_t>(o));
+    const std::string s = to_utf8(o);
+    EXPECT_EQ(strip(s + "x" + s), s + "x" + s);
+    EXPECT_EQ(strip(" " + s + " "), s);
+    EXPECT_EQ(split_ws("a" + s + "b"), std::vector<std::string>{"a" + s + "b"});
+  }
+  // A blank right after a four-byte character, and a lone continuation byte.
+  EXPECT_EQ(rstrip(to_utf8(0x1F600) + to_utf8(0x3000)), to_utf8(0x1F600));
+  EXPECT_EQ(rstrip("x\x80"), "x\x80");
+}
+
 TEST(Split, WhiteSpaceRunsAndSeparators) {
   EXPECT_EQ(split_ws("  1,2,0 \n\t 3,4,0  "), (std::vector<std::string>{"1,2,0", "3,4,0"}));
   EXPECT_TRUE(split_ws(" \n ").empty());
