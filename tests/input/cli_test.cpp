@@ -93,6 +93,32 @@ TEST(Cli, Step1RefusalsStopAsTheWindowWould) {
   EXPECT_NE(help.out.find("ridgecraft-cli launch"), std::string::npos);
 }
 
+// farm.kml has three features: row 3 is the last one; 4 is one past the end
+// and is refused as a bad argument before anything is written.
+TEST(Cli, RowOnePastTheEndIsRefused) {
+  ScratchDir dir;
+  const auto kml = copy_fixture(dir, "farm.kml");
+  for (const char* rows : {"4", "2-4", "1,4", "0"}) {
+    SCOPED_TRACE(rows);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"step1", u8(kml), "--rows", rows, "--mode", "line", "--spacing", "50"},
+          std::vector<std::string>{"launch", u8(kml), "--rows", rows, "--mode", "generate_straight_rows"}}) {
+      const auto r = cli(args);
+      EXPECT_EQ(r.exit_code, 2) << r.out;
+      EXPECT_EQ(r.err.rfind(std::string(rows) == "0" ? "ridgecraft-cli: bad row list '0'"
+                                                     : "ridgecraft-cli: row 4 does not exist (the KML has 3 features)",
+                            0),
+                0u)
+          << r.err;
+    }
+  }
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"farm.kml"});
+  const auto last = cli({"launch", u8(kml), "--rows", "3", "--mode", "generate_straight_rows", "--answer", "<cancel>",
+                         "--timemask", "2024-01-02-030405"});
+  EXPECT_EQ(last.exit_code, 0) << last.out << last.err;
+  EXPECT_NE(last.out.find("  selected_indices: 2\n"), std::string::npos) << last.out;
+}
+
 TEST(Cli, ElevationPrintsTheLogAndTheSamples) {
   const auto r = cli({"elevation", u8(data_path("input/farm.kml")), u8(data_path("input/heights.txt")), "--dump"});
   EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -94,6 +94,30 @@ TEST(ElevationText, FailuresKeepTheSamplesBeforeThem) {
   EXPECT_EQ(log.lines[1], "Đã nạp dữ liệu cao độ: h.txt");
 }
 
+// An error names the line as an editor numbers it, whatever the line ends:
+// CR LF is one line end, not two; a lone CR is one; an empty line counts.
+TEST(ElevationText, ErrorNamesTheRightLineWhateverTheLineEnds) {
+  struct Case {
+    const char* what;
+    const char* eol;
+  };
+  const Case cases[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string e = c.eol;
+    // Line 1 the header, 2 a sample, 3 empty, 4 a sample, 5 the bad height.
+    const std::string text = "id\tlat\tlon\televation" + e + "1\t21.001\t105.801\t12.5" + e + e +
+                             "2\t21.002\t105.802\t13" + e + "3\t21.003\t105.803\tx9" + e +
+                             "4\t21.004\t105.804\t14" + e;
+    ScratchDir dir;
+    write_text(dir / "h.txt", text);
+    LogRecorder log;
+    const auto d = load_elevation_data(u8(dir / "h.txt"), {}, log.sink());
+    EXPECT_EQ(d.samples.alts, (std::vector<double>{12.5, 13}));
+    EXPECT_EQ(log.lines, expect_lines({"LỖI đọc file TXT: Dòng 5: 'x9' không phải là số", "Đã nạp dữ liệu cao độ: h.txt"}));
+  }
+}
+
 TEST(ElevationFile, OtherExtensionsAreNotRead) {
   ScratchDir dir;
   write_text(dir / "dem.tiff", "h\n1\t21\t105\t10\n");

@@ -334,6 +334,50 @@ TEST(Step1File, WrittenKmlReadsBackWithGdalAndLibxml2) {
   }
 }
 
+// The Placemarks go to the file in chunks of text: a file of more than two
+// chunks holds every point exactly once, in order, with nothing lost at a
+// chunk's end and nothing carried over into the next.
+TEST(Step1File, PointsOfSeveralChunksAreEachWrittenOnce) {
+  ScratchDir dir;
+  LogRecorder log;
+  // 1,300 m north-south at 1 m: 1,301 points, about 145 kB of Placemarks.
+  const Geometry track = line({{105.8, 21.0}, {105.8, 21.0 + 1300.5 / 111132.0}});
+  const auto expected = input::scatter_line(track, 1.0);
+  ASSERT_EQ(expected.size(), 1301u);
+  ASSERT_TRUE(input::execute_step1_batch(u8(dir / "farm.kml"), "Tuyến dài", track, "line", 1.0, log.sink()));
+  const fs::path folder = dir.path() / base::path_from_utf8(kFolder);
+  const auto files = list_dir(folder);
+  ASSERT_EQ(files.size(), 1u);
+  const fs::path file = folder / base::path_from_utf8(files[0]);
+  const std::string bytes = read_text(file);
+  ASSERT_GT(bytes.size(), 2u * 65536);
+
+  std::unique_ptr<xmlDoc, XmlDocFree> doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                                        nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+  ASSERT_TRUE(doc);
+  const auto items = element_children(element_children(element_children(xmlDocGetRootElement(doc.get()))[0])[0]);
+  ASSERT_EQ(items.size(), expected.size() + 1);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const XY& p = expected[i];
+    ASSERT_EQ(content_of(items[i + 1]), base::format_real(p.x) + "," + base::format_real(p.y) + ",0") << i;
+  }
+  // The pretty-printing runs on across the chunks: every Placemark line is
+  // indented alike and the Folder closes at its own depth.
+  size_t placemarks = 0;
+  for (size_t at = bytes.find("<Placemark>"); at != std::string::npos; at = bytes.find("<Placemark>", at + 1)) {
+    ASSERT_EQ(bytes.compare(at - 7, 7, "\n      "), 0) << at;
+    ++placemarks;
+  }
+  EXPECT_EQ(placemarks, expected.size());
+  EXPECT_TRUE(bytes.ends_with("\n      </Placemark>\n    </Folder>\n  </Document>\n</kml>\n"))
+      << bytes.substr(bytes.size() - 80);
+
+  // GDAL's KML driver finds the same number of points.
+  const auto r = run_python_tool("input_kml_points.py", {u8(file)});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(base::split(std::string(base::rstrip(r.out)), "\n").size(), expected.size() + 1);
+}
+
 TEST(Step1File, DocumentTextIsPrettyPrintedAndEscaped) {
   EXPECT_EQ(input::sample_points_kml("A & <B>_GRID_10m", {{1.5, 2.0}, {5e-05, -0.25}}),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -170,6 +170,61 @@ class RecordingUi : public pipeline::BuildUi {
   std::vector<std::pair<std::string, std::string>> posts;
 };
 
+// A user interface whose first `failures` posts fail, with `fault` thrown.
+class FailingPostUi : public RecordingUi {
+ public:
+  FailingPostUi(int failures, std::function<void()> fault) : failures_(failures), fault_(std::move(fault)) {}
+  void post(const std::string& kind, const std::string& text) override {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (failures_ > 0) {
+        --failures_;
+        fault_();
+      }
+    }
+    RecordingUi::post(kind, text);
+  }
+
+ private:
+  int failures_;
+  std::function<void()> fault_;
+};
+
+// The worker cannot even report its own failure (its first post fails): the
+// start-up guard around it still ends the build with an error item and the
+// final item, which bring the window's cursor back; when no post gets
+// through at all, the program goes on and the worker's thread still ends.
+TEST(Step2Launch, StartUpGuardEndsTheBuildWhenTheWorkerCannotReport) {
+  const std::string final_item = "--- ĐÃ HOÀN THÀNH TÁC VỤ ---";
+  struct Case {
+    const char* what;
+    int failures;
+    std::function<void()> fault;
+    std::vector<std::pair<std::string, std::string>> posts;
+  };
+  const Case cases[] = {
+      {"error with a text", 1, [] { throw std::runtime_error("hàng đợi đầy"); },
+       {{"error", "Lỗi luồng phụ: hàng đợi đầy"}, {"done", final_item}}},
+      {"anything else", 1, [] { throw 7; }, {{"error", "Lỗi luồng phụ: lỗi không xác định"}, {"done", final_item}}},
+      {"every post fails", 1000, [] { throw std::runtime_error("cửa sổ đã đóng"); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pipeline::BuildParams p;
+    p.features = features_named({"A"});
+    p.idx = 1;  // past the end: the worker fails at once and reports it
+    p.selected_indices = {1};
+    p.mode = "contour";
+    auto ui = std::make_shared<FailingPostUi>(c.failures, c.fault);
+    std::promise<void> finished;
+    auto fut = finished.get_future();
+    input::start_build_worker(std::move(p), ui, [&] { finished.set_value(); });
+    ASSERT_EQ(fut.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    std::lock_guard<std::mutex> lock(ui->mu);
+    EXPECT_EQ(ui->posts, c.posts);
+  }
+}
+
 TEST(Step2Launch, StartsTheWorkerOnItsOwnThreadWithTheBusyCursor) {
   ScratchDir dir;
   auto ui = std::make_shared<RecordingUi>();

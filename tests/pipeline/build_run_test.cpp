@@ -57,6 +57,44 @@ TEST(BuildRun, PositionOutsideTheListEndsWithAnErrorAndTheFinalItem) {
   EXPECT_EQ(run.items[1], (std::pair<std::string, std::string>{"done", kFinal}));
 }
 
+// Positions just outside the list of two features, as the first selected
+// feature or as a later one: refused before anything is asked or drawn, with
+// the error naming the position, then the final item.
+TEST(BuildRun, PositionsJustOutsideTheListAreRefusedBeforeAnyQuestion) {
+  struct Case {
+    int idx;
+    std::vector<int> selected;
+    int refused;
+  };
+  const Case cases[] = {{2, {2}, 2}, {0, {0, 2}, 2}, {-1, {-1}, -1}, {1, {1, -1}, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    ScratchDir dir;
+    BuildRun run({"3405", "V1"});
+    auto p = params_for({polygon("Lô A", square(105.80, 21.00, 0.0005)), polygon("Lô B", square(105.81, 21.00, 0.0005))},
+                        dir.path());
+    p.idx = c.idx;
+    p.selected_indices = c.selected;
+    run_build(run, std::move(p));
+    ASSERT_EQ(run.items.size(), 2u);
+    EXPECT_EQ(run.items[0], (std::pair<std::string, std::string>{
+                                "error", "Lỗi luồng phụ: vị trí đối tượng " + std::to_string(c.refused) +
+                                             " nằm ngoài danh sách (2 đối tượng)"}));
+    EXPECT_EQ(run.items[1], (std::pair<std::string, std::string>{"done", kFinal}));
+    EXPECT_EQ(run.events.size(), 2u);  // the two items: no prompt, no table
+    EXPECT_TRUE(folder_files(dir.path()).empty());
+  }
+  // The last position itself is a feature like any other.
+  ScratchDir dir;
+  BuildRun run({"3405", "V1"});
+  auto p = params_for({polygon("Lô A", square(105.80, 21.00, 0.0005)), polygon("Lô B", square(105.81, 21.00, 0.0005))},
+                      dir.path(), {1}, "no_such_mode");
+  run_build(run, std::move(p));
+  EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
+  EXPECT_TRUE(run.texts("error").empty()) << run.texts("error").front();
+  EXPECT_EQ(folder_files(dir.path()).size(), 3u);
+}
+
 TEST(BuildRun, NormalEndSavesBothDrawingsThenTheBoxThenTheFinalItem) {
   ScratchDir dir;
   BuildRun run({"3405", "V1"});
