@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iomanip>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -93,6 +94,33 @@ TEST(FindDaylight, FirstDistanceWhereTheRisingSlopeReachesTheTerrain) {
     EXPECT_DOUBLE_EQ(got.x, c.want.x) << c.what;
     EXPECT_DOUBLE_EQ(got.y, c.want.y) << c.what;
     EXPECT_DOUBLE_EQ(got.z, c.want.z) << c.what;
+  }
+}
+
+// The slope meets the terrain exactly at a tested distance: that distance
+// is the daylight point. Terrain a hair higher there is not yet reached, and
+// the search goes on to the next distance (or, past the last, to the
+// fallback). With the ratio 1:0.5 every rise d / 0.5 is exact.
+TEST(FindDaylight, SlopeReachingTheTerrainExactlyAtADistanceStopsThere) {
+  const XYZ edge{0, 0, 100};
+  struct Case {
+    double d;       // the tested distance at which the slope stands at `ground`
+    double ground;  // level terrain
+    XYZ want;
+  };
+  const Case cases[] = {
+      {1.0, 102.0, {1.0, 0, 102.0}},
+      {1.0, std::nextafter(102.0, 200.0), {2.5, 0, std::nextafter(102.0, 200.0)}},
+      {5.5, 111.0, {5.5, 0, 111.0}},
+      {5.5, std::nextafter(111.0, 200.0), {7.0, 0, std::nextafter(111.0, 200.0)}},
+      {38.5, 177.0, {38.5, 0, 177.0}},
+      {38.5, std::nextafter(177.0, 200.0), {2.0, 0, 100.0}},  // never reached: the fallback
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.d << " " << std::setprecision(17) << c.ground);
+    ASSERT_EQ(edge.z + c.d / 0.5, std::floor(c.ground));  // the slope's height at d, exactly
+    const FunctionTerrain terrain([&](XY) { return c.ground; });
+    EXPECT_EQ(find_daylight(edge, {1, 0}, 0.5, terrain), c.want);
   }
 }
 

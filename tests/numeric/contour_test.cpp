@@ -108,6 +108,49 @@ TEST(TraceLevel, HillGivesOneClosedCounterclockwiseLoopAndPitAClockwiseOne) {
   }
 }
 
+// Where a loop closes, its last crossing is computed in the cell before its
+// first, across the same edge: it must come out as the very same point, so
+// that the loop ends exactly on its first point without a second vertex a
+// rounding error away from it. A peak and a pit of one node whose crossings
+// at a third of an edge round differently from either end of the edge, and
+// many loops over an uneven grid, at levels between the nodes' heights.
+void expect_clean_loops(const std::vector<Polyline>& lines, size_t& loops) {
+  for (const Polyline& l : lines) {
+    const double gap = std::hypot(l.back().x - l.front().x, l.back().y - l.front().y);
+    if (gap > 1e-6) continue;  // an open line, ending on the grid's edge
+    ++loops;
+    EXPECT_EQ(l.front(), l.back());
+    ASSERT_GE(l.size(), 4u);
+    for (size_t i = 1; i < l.size(); ++i) {
+      EXPECT_GT(std::hypot(l[i].x - l[i - 1].x, l[i].y - l[i - 1].y), 1e-9) << "vertex " << i << " of " << l.size();
+    }
+  }
+}
+
+TEST(TraceLevel, ClosedLoopsEndExactlyOnTheirFirstPointWithoutANearDuplicate) {
+  for (const double sign : {1.0, -1.0}) {
+    SCOPED_TRACE(sign);
+    const TestGrid one({{0, 0, 0}, {0, sign * 3, 0}, {0, 0, 0}});
+    const auto lines = one.trace(sign * 1.0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), 5u);
+    size_t loops = 0;
+    expect_clean_loops(lines, loops);
+    EXPECT_EQ(loops, 1u);
+  }
+
+  TestGrid g(61, 73, 512.37, -1033.9, 1.7, 2.3);
+  g.fill([](double x, double y) {
+    return 40 + 7 * std::sin(x * 0.211) * std::cos(y * 0.173) + 3 * std::sin(x * 0.057 + y * 0.091);
+  });
+  size_t loops = 0;
+  for (const double level : {33.3, 36.1, 41.7, 44.9, 47.3}) {
+    SCOPED_TRACE(level);
+    expect_clean_loops(g.trace(level), loops);
+  }
+  EXPECT_GT(loops, 20u);
+}
+
 TEST(TraceLevel, LineLeavingTheGridEndsOnItsEdge) {
   TestGrid g(30, 40, 0, 0, 1, 1);
   g.fill([](double x, double y) { return std::hypot(x, y); });

@@ -220,6 +220,47 @@ TEST(Plan2d, TagTextsAreTheCleanNameAndTheAreaInTheStrokeFont) {
   }
 }
 
+// A hectare is the boundary of both units: exactly 10,000 m2 is written in
+// hectares, in the area list and in the tag, and 9,999 m2 still in square
+// metres.
+TEST(Plan2d, ExactlyOneHectareIsWrittenInHectares) {
+  ScratchDir dir;
+  BuildRun run({"4326", "V1"});
+  run_build(run, params_for({point("MOC_00", at(0, 0)), polygon("Một ha", rect(10, 10, 100, 100)),
+                             polygon("Gần một ha", rect(200, 10, 99, 101))},
+                            dir.path(), {1}, "none"));
+  EXPECT_EQ(run.table_rows(), (std::vector<std::vector<std::string>>{{"1", "", "Một ha", "1.00 ha", ""},
+                                                                     {"2", "", "Gần một ha", "9999.00 m2", ""}}));
+  const Json plan = read_back(dir / "2D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf");
+  const vectortext::StrokeFont font = vectortext::build_stroke_font();
+  struct TagCase {
+    const char* block;
+    double area;
+    std::string text;
+  };
+  const TagCase cases[] = {{"TAG_MOT_HA_V1_AREA", 10000.0, "1.00 HA"}, {"TAG_GAN_MOT_HA_V1_AREA", 9999.0, "9999.0 M2"}};
+  for (const TagCase& c : cases) {
+    SCOPED_TRACE(c.block);
+    const double t_h = 0.35 * std::max(3.5, std::sqrt(c.area) / 10.0) * 1.2;
+    const double len = static_cast<double>(c.text.size());
+    const auto expected = vectortext::layout_vector_text(font, c.text, {-0.3 * len * t_h, -1.3 * t_h, 0}, 0.8 * t_h);
+    const auto drawn = block_polylines(plan, c.block);
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      ASSERT_EQ(drawn[i].size(), expected[i].size()) << "polyline " << i;
+      for (size_t k = 0; k < drawn[i].size(); ++k) {
+        EXPECT_NEAR(drawn[i][k].x, expected[i][k].x, 1e-9);
+        EXPECT_NEAR(drawn[i][k].y, expected[i][k].y, 1e-9);
+      }
+    }
+  }
+  // Both rows stand in the CSV's group of parcels.
+  const std::string csv = base::read_file(dir / "THONG_KE_SO_DO_V1_2024-05-01-101500.csv");
+  EXPECT_NE(csv.find("THỐNG KÊ DIỆN TÍCH LÔ ĐẤT ---\n1,,Một ha,1.00 ha,\r\n2,,Gần một ha,9999.00 m2,\r\n"),
+            std::string::npos)
+      << csv;
+}
+
 TEST(Plan2d, PointMarkerHasItsSymbolAndName) {
   PlanRun r({"4326", "V1"});
   const Json* m = find_block(r.plan, "MARKER_GIENG_NUOC");
