@@ -1,6 +1,7 @@
 #include "numeric/contour.h"
 
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -151,10 +152,12 @@ class Tracer {
   }
 
   bool visited(std::size_t r, std::size_t c, int slot) const {
+    assert(slot == 0 || slot == 1);
     const std::size_t bit = (r * (nc_ - 1) + c) * 2 + static_cast<std::size_t>(slot);
     return (visited_[bit / 64] >> (bit % 64)) & 1u;
   }
   void mark(std::size_t r, std::size_t c, int slot) {
+    assert(slot == 0 || slot == 1);
     const std::size_t bit = (r * (nc_ - 1) + c) * 2 + static_cast<std::size_t>(slot);
     visited_[bit / 64] |= std::uint64_t{1} << (bit % 64);
   }
@@ -208,6 +211,15 @@ class Tracer {
     }
     if (seg.entry == 255 || seg.exit == 255) return {0, {}};
     return {1, {seg}};
+  }
+
+  // Segment `slot` of a cell. The walk holds only slots that step() or the
+  // scan found in the cell, so the slot is always one the cell has: the
+  // visited bits of the cell (two) and its segments depend on that.
+  Seg segment(std::size_t r, std::size_t c, int slot) const {
+    const CellCase cell = segments(r, c);
+    assert(slot >= 0 && slot < cell.count);
+    return cell.seg[slot];
   }
 
   // The cell across an edge and the edge's number there; false at the grid's
@@ -283,7 +295,7 @@ class Tracer {
     for (std::size_t guard = 0; guard < limit; ++guard) {
       std::size_t pr, pc;
       int ps;
-      if (!step(sr, sc, segments(sr, sc).seg[ss].entry, true, pr, pc, ps)) break;
+      if (!step(sr, sc, segment(sr, sc, ss).entry, true, pr, pc, ps)) break;
       if (pr == r && pc == c && ps == slot) {
         closed = true;
         sr = r, sc = c, ss = slot;
@@ -293,10 +305,10 @@ class Tracer {
     }
 
     Polyline line;
-    push(line, crossing(sr, sc, segments(sr, sc).seg[ss].entry));
+    push(line, crossing(sr, sc, segment(sr, sc, ss).entry));
     for (std::size_t guard = 0; guard < limit; ++guard) {
       mark(sr, sc, ss);
-      const std::uint8_t exit = segments(sr, sc).seg[ss].exit;
+      const std::uint8_t exit = segment(sr, sc, ss).exit;
       push(line, crossing(sr, sc, exit));
       std::size_t nr, nc;
       int ns;

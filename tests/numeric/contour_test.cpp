@@ -215,12 +215,19 @@ TEST(ContourAxes, KeepsOneSetPerCall) {
 
 class MatplotlibOracle : public ::testing::Test {
  protected:
-  std::vector<Polyline> matplotlib(const TestGrid& g, double level) {
+  // matplotlib's lines at each level, from one run of the reference tool
+  // (starting Python and matplotlib costs far more than tracing).
+  std::vector<std::vector<Polyline>> matplotlib(const TestGrid& g, const std::vector<double>& levels) {
     test::write_grid(dir_ / "grid.bin", g.X, g.Y, g.Z);
-    const auto res = rc::test::run_python_tool(
-        "num_contour.py", {(dir_ / "grid.bin").string(), base::format_real(level), (dir_ / "lines.txt").string()});
+    std::string list;
+    for (const double level : levels) list += (list.empty() ? "" : ",") + base::format_real(level);
+    const auto res =
+        rc::test::run_python_tool("num_contour.py", {(dir_ / "grid.bin").string(), list, (dir_ / "lines.txt").string()});
     EXPECT_EQ(res.exit_code, 0) << res.err;
-    return test::read_lines(dir_ / "lines.txt");
+    auto lines = test::read_level_lines(dir_ / "lines.txt");
+    EXPECT_EQ(lines.size(), levels.size());
+    lines.resize(levels.size());
+    return lines;
   }
   // Number of saddle cells (two diagonal corners above, two below) at a level.
   static int saddles(const TestGrid& g, double level) {
@@ -252,16 +259,17 @@ TestGrid terrain() {
 
 TEST_F(MatplotlibOracle, SameLinesOnGridsWithoutSaddles) {
   const TestGrid g = terrain();
-  int compared = 0;
+  std::vector<double> levels;
   for (double level : {296.5, 299.0, 301.25, 305.0, 308.8, 311.7, 318.0, 322.9, 327.3}) {
-    if (saddles(g, level) != 0) continue;
-    ++compared;
-    const auto ours = g.trace(level);
-    const auto theirs = matplotlib(g, level);
-    EXPECT_FALSE(ours.empty()) << level;
-    EXPECT_TRUE(test::same_lines(ours, theirs, 1e-9)) << "level " << level;
+    if (saddles(g, level) == 0) levels.push_back(level);
   }
-  EXPECT_GE(compared, 6);
+  EXPECT_GE(levels.size(), 6u);
+  const auto theirs = matplotlib(g, levels);
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const auto ours = g.trace(levels[i]);
+    EXPECT_FALSE(ours.empty()) << levels[i];
+    EXPECT_TRUE(test::same_lines(ours, theirs[i], 1e-9)) << "level " << levels[i];
+  }
 }
 
 TEST_F(MatplotlibOracle, SameCrossingPointsAndLinesOnRandomGridsWithSaddles) {
@@ -269,10 +277,13 @@ TEST_F(MatplotlibOracle, SameCrossingPointsAndLinesOnRandomGridsWithSaddles) {
   std::mt19937_64 rng(9);
   std::uniform_real_distribution<double> u(0, 100);
   for (double& z : g.Z.values()) z = u(rng);
-  for (double level : {12.5, 50.0, 77.7}) {
+  const std::vector<double> levels = {12.5, 50.0, 77.7};
+  const auto all_theirs = matplotlib(g, levels);
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const double level = levels[i];
     ASSERT_GT(saddles(g, level), 0);
     const auto ours = g.trace(level);
-    const auto theirs = matplotlib(g, level);
+    const auto& theirs = all_theirs[i];
     const auto our_points = test::crossing_points(ours, 1e-9);
     EXPECT_GT(our_points.size(), 500u);
     EXPECT_TRUE(test::same_points(our_points, test::crossing_points(theirs, 1e-9), 1e-9)) << "level " << level;
@@ -292,9 +303,12 @@ TEST_F(MatplotlibOracle, SameLinesOnAMaskedGrid) {
       if (std::hypot((u - 90) / 85, (v - 85) / 80) > 1 || (r * 7 + c * 3) % 53 == 0) g.Z(r, c) = kNaN;
     }
   int compared = 0;
-  for (double level : {301.25, 305.0, 311.7, 318.0, 322.9}) {
+  const std::vector<double> levels = {301.25, 305.0, 311.7, 318.0, 322.9};
+  const auto all_theirs = matplotlib(g, levels);
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const double level = levels[i];
     const auto ours = g.trace(level);
-    const auto theirs = matplotlib(g, level);
+    const auto& theirs = all_theirs[i];
     EXPECT_TRUE(test::same_points(test::crossing_points(ours, 1e-9), test::crossing_points(theirs, 1e-9), 1e-9)) << level;
     if (saddles(g, level) == 0) {
       ++compared;

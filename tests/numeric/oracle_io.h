@@ -44,14 +44,22 @@ inline void write_grid(const std::filesystem::path& path, const Grid& X, const G
   write_doubles(path, v);
 }
 
-// "line N" followed by N lines "x y".
-inline std::vector<Polyline> read_lines(const std::filesystem::path& path) {
+// The lines of each level: "level L", then for each line "line N"
+// followed by N lines "x y".
+inline std::vector<std::vector<Polyline>> read_level_lines(const std::filesystem::path& path) {
   std::ifstream f(path);
-  std::vector<Polyline> lines;
+  std::vector<std::vector<Polyline>> levels;
   std::string row;
   while (std::getline(f, row)) {
     const auto parts = base::split_ws(row);
     if (parts.empty()) continue;
+    if (parts[0] == "level") {
+      levels.emplace_back();
+      continue;
+    }
+    EXPECT_FALSE(levels.empty()) << row;
+    if (levels.empty()) continue;
+    std::vector<Polyline>& lines = levels.back();
     if (parts[0] == "line") {
       lines.emplace_back();
       continue;
@@ -60,7 +68,7 @@ inline std::vector<Polyline> read_lines(const std::filesystem::path& path) {
     if (parts.size() != 2 || lines.empty()) continue;
     lines.back().push_back({*base::parse_real(parts[0]), *base::parse_real(parts[1])});
   }
-  return lines;
+  return levels;
 }
 
 inline bool near(geo::XY a, geo::XY b, double tol) { return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol; }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "base/files.h"
 #include "pipeline/build_context.h"
@@ -47,8 +50,20 @@ struct PlanRun {
   }
 };
 
-TEST(Plan2d, AreaListRowsFollowTheFileOrderWithTheirUnits) {
-  PlanRun r({"4326", "V1"});
+// The plan of plan_features() answered "4326" and "V1", built and read back
+// once for the suite; its cases only read it.
+class Plan2d : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { shared_ = std::make_unique<PlanRun>(std::vector<std::string>{"4326", "V1"}); }
+  static void TearDownTestSuite() { shared_.reset(); }
+  void SetUp() override { ASSERT_NE(shared_, nullptr); }
+  static const PlanRun& r() { return *shared_; }
+
+ private:
+  static inline std::unique_ptr<PlanRun> shared_;
+};
+
+TEST_F(Plan2d, AreaListRowsFollowTheFileOrderWithTheirUnits) {
   const std::vector<std::vector<std::string>> expected = {
       {"1", "", "Lô số 1", "600.00 m2", "Đất, trồng chè"},
       {"2", "", "Đồi lớn", "2.00 ha", "Dòng 1\nDòng 2"},
@@ -58,11 +73,10 @@ TEST(Plan2d, AreaListRowsFollowTheFileOrderWithTheirUnits) {
       {"6", "", "Tuyến 2", "38.0 m", ""},
       {"7", "", "Lô số 1", "1.00 m2", ""},
   };
-  EXPECT_EQ(r.run.table_rows(), expected);
+  EXPECT_EQ(r().run.table_rows(), expected);
 }
 
-TEST(Plan2d, LayersCarryTheirColoursLinetypesAndWeights) {
-  PlanRun r({"4326", "V1"});
+TEST_F(Plan2d, LayersCarryTheirColoursLinetypesAndWeights) {
   struct LayerCase {
     const char* name;
     int color;
@@ -75,7 +89,7 @@ TEST(Plan2d, LayersCarryTheirColoursLinetypesAndWeights) {
       {"V1_DIEM_MARKER", 1, "Continuous", -3}, {"2D_COMPASS_BASE", 7, "Continuous", -3},
   };
   for (const auto& c : cases) {
-    const Json* l = find_layer(r.plan, c.name);
+    const Json* l = find_layer(r().plan, c.name);
     ASSERT_NE(l, nullptr) << c.name;
     EXPECT_EQ((*l)["color"].integer(), c.color) << c.name;
     EXPECT_EQ((*l)["linetype"].str(), c.linetype) << c.name;
@@ -83,16 +97,15 @@ TEST(Plan2d, LayersCarryTheirColoursLinetypesAndWeights) {
   }
 }
 
-TEST(Plan2d, EveryFeatureIsOneInsertOfItsOwnBlockWithTagsNestedInside) {
-  PlanRun r({"4326", "V1"});
+TEST_F(Plan2d, EveryFeatureIsOneInsertOfItsOwnBlockWithTagsNestedInside) {
   std::vector<std::string> inserted;
-  for (const auto& node : r.plan["insert_tree"].arr()) inserted.push_back(node["name"].str());
+  for (const auto& node : r().plan["insert_tree"].arr()) inserted.push_back(node["name"].str());
   EXPECT_EQ(inserted, (std::vector<std::string>{"FEATURE_MOC_00_V1", "FEATURE_LO_SO_1_V1", "FEATURE_DOI_LON_V1",
                                                 "FEATURE_TUYEN_1_V1", "FEATURE_LO_HO_V1", "FEATURE_LO_CHEO_V1",
                                                 "FEATURE_TUYEN_2_V1", "FEATURE_GIENG_NUOC_V1",
                                                 "FEATURE_LO_SO_1_V1_1", "COMPASS_BASE_2024-05-01-101500"}));
   // The second parcel of the same name gets the next free names all the way down.
-  const Json& second = r.plan["insert_tree"][8];
+  const Json& second = r().plan["insert_tree"][8];
   ASSERT_EQ(second["children"].size(), 1u);
   EXPECT_EQ(second["children"][0]["name"].str(), "TAG_LO_SO_1_V1_1");
   EXPECT_EQ(second["children"][0]["layer"].str(), "2D-V1_BANGTEN");
@@ -101,12 +114,11 @@ TEST(Plan2d, EveryFeatureIsOneInsertOfItsOwnBlockWithTagsNestedInside) {
   EXPECT_EQ(subs, (std::vector<std::string>{"TAG_LO_SO_1_V1_1_GEOM", "TAG_LO_SO_1_V1_1_NAME",
                                             "TAG_LO_SO_1_V1_1_AREA"}));
   // The nearly closed line got a tag; the line closed exactly 2.0 apart did not.
-  EXPECT_EQ(r.plan["insert_tree"][4]["children"].size(), 1u);
-  EXPECT_EQ(r.plan["insert_tree"][6]["children"].size(), 0u);
+  EXPECT_EQ(r().plan["insert_tree"][4]["children"].size(), 1u);
+  EXPECT_EQ(r().plan["insert_tree"][6]["children"].size(), 0u);
 }
 
-TEST(Plan2d, OutlinesAreClosedForParcelsOnlyAndPointsGetOneVertex) {
-  PlanRun r({"4326", "V1"});
+TEST_F(Plan2d, OutlinesAreClosedForParcelsOnlyAndPointsGetOneVertex) {
   struct OutlineCase {
     const char* block;
     bool closed;
@@ -117,20 +129,19 @@ TEST(Plan2d, OutlinesAreClosedForParcelsOnlyAndPointsGetOneVertex) {
       {"FEATURE_GIENG_NUOC_V1", false, 1},
   };
   for (const auto& c : cases) {
-    const Json* b = find_block(r.plan, c.block);
+    const Json* b = find_block(r().plan, c.block);
     ASSERT_NE(b, nullptr) << c.block;
     const Json& outline = (*b)["entities"][0];
     EXPECT_EQ(outline["type"].str(), "LWPOLYLINE") << c.block;
     EXPECT_EQ(outline["closed"].boolean(), c.closed) << c.block;
     EXPECT_EQ(outline["points"].size(), c.vertices) << c.block;
   }
-  const Json* lo = find_block(r.plan, "FEATURE_LO_SO_1_V1");
+  const Json* lo = find_block(r().plan, "FEATURE_LO_SO_1_V1");
   EXPECT_EQ((*lo)["entities"][0]["points"][0][0].num(), 10.0);
   EXPECT_EQ((*lo)["entities"][0]["points"][0][1].num(), 10.0);
 }
 
-TEST(Plan2d, TagRadiusAndTextsFollowTheArea) {
-  PlanRun r({"4326", "V1"});
+TEST_F(Plan2d, TagRadiusAndTextsFollowTheArea) {
   struct TagCase {
     const char* block;
     double area;
@@ -143,7 +154,7 @@ TEST(Plan2d, TagRadiusAndTextsFollowTheArea) {
   };
   for (const auto& c : cases) {
     const double radius = std::max(3.5, std::sqrt(c.area) / 10.0) * 1.2;
-    const Json* geom = find_block(r.plan, std::string(c.block) + "_GEOM");
+    const Json* geom = find_block(r().plan, std::string(c.block) + "_GEOM");
     ASSERT_NE(geom, nullptr) << c.block;
     const Json& arc = (*geom)["entities"][0];
     EXPECT_EQ(arc["type"].str(), "ARC");
@@ -156,7 +167,7 @@ TEST(Plan2d, TagRadiusAndTextsFollowTheArea) {
     EXPECT_DOUBLE_EQ(divider["end"][0].num(), 0.7 * radius);
   }
   // The tag block sits at the parcel's centroid, 0.1 above the plan.
-  const Json* feat = find_block(r.plan, "FEATURE_LO_SO_1_V1");
+  const Json* feat = find_block(r().plan, "FEATURE_LO_SO_1_V1");
   const Json& tag_insert = (*feat)["entities"][1];
   EXPECT_EQ(tag_insert["name"].str(), "TAG_LO_SO_1_V1");
   EXPECT_NEAR(tag_insert["insert"][0].num(), 20.0, 1e-9);
@@ -164,7 +175,7 @@ TEST(Plan2d, TagRadiusAndTextsFollowTheArea) {
   EXPECT_EQ(tag_insert["insert"][2].num(), 0.1);
   // The name text starts 0.3 x len(name) x t_h to the left: "Lô số 1" has 7 characters.
   const double t_h = 0.35 * 3.5 * 1.2;
-  const Json* name = find_block(r.plan, "TAG_LO_SO_1_V1_NAME");
+  const Json* name = find_block(r().plan, "TAG_LO_SO_1_V1_NAME");
   ASSERT_NE(name, nullptr);
   double min_x = 1e9;
   for (const auto& e : (*name)["entities"].arr()) {
@@ -187,8 +198,7 @@ std::vector<std::vector<geo::XY>> block_polylines(const Json& plan, const std::s
   return out;
 }
 
-TEST(Plan2d, TagTextsAreTheCleanNameAndTheAreaInTheStrokeFont) {
-  PlanRun r({"4326", "V1"});
+TEST_F(Plan2d, TagTextsAreTheCleanNameAndTheAreaInTheStrokeFont) {
   const vectortext::StrokeFont font = vectortext::build_stroke_font();
   struct TextCase {
     const char* block;
@@ -208,7 +218,7 @@ TEST(Plan2d, TagTextsAreTheCleanNameAndTheAreaInTheStrokeFont) {
     const double t_line = std::string(c.block).find("_AREA") != std::string::npos ? c.height / 0.8 : c.height;
     const auto expected =
         vectortext::layout_vector_text(font, c.text, {-0.3 * c.x_chars * t_line, c.y, 0}, c.height);
-    const auto drawn = block_polylines(r.plan, c.block);
+    const auto drawn = block_polylines(r().plan, c.block);
     ASSERT_EQ(drawn.size(), expected.size()) << c.block;
     for (size_t i = 0; i < drawn.size(); ++i) {
       ASSERT_EQ(drawn[i].size(), expected[i].size()) << c.block << " polyline " << i;
@@ -220,10 +230,47 @@ TEST(Plan2d, TagTextsAreTheCleanNameAndTheAreaInTheStrokeFont) {
   }
 }
 
+TEST_F(Plan2d, PointMarkerHasItsSymbolAndName) {
+  const Json* m = find_block(r().plan, "MARKER_GIENG_NUOC");
+  ASSERT_NE(m, nullptr);
+  const Json& arc = (*m)["entities"][0];
+  EXPECT_EQ(arc["type"].str(), "ARC");
+  EXPECT_EQ(arc["radius"].num(), 2.0);
+  EXPECT_EQ(arc["start_angle"].num(), 10.0);
+  EXPECT_EQ(arc["end_angle"].num(), 350.0);
+  EXPECT_EQ(arc["color"].integer(), 1);
+  EXPECT_EQ(arc["layer"].str(), "0");
+  EXPECT_EQ((*m)["entities"][1]["start"][0].num(), -1.2);
+  EXPECT_EQ((*m)["entities"][2]["end"][1].num(), 1.2);
+  EXPECT_GT((*m)["entities"].size(), 3u);  // the name's strokes
+  EXPECT_EQ((*m)["entities"][3]["layer"].str(), "V1_DIEM_MARKER");
+  const Json* feat = find_block(r().plan, "FEATURE_GIENG_NUOC_V1");
+  const Json& ins = (*feat)["entities"][1];
+  EXPECT_EQ(ins["name"].str(), "MARKER_GIENG_NUOC");
+  EXPECT_EQ(ins["layer"].str(), "V1_DIEM_MARKER");
+  EXPECT_EQ(ins["insert"][0].num(), 5.0);
+  EXPECT_EQ(ins["insert"][1].num(), 5.0);
+}
+
+TEST_F(Plan2d, CompassSitsAtTheLowerLeftCornerOfTheDrawnFeatures) {
+  const Json& last = r().plan["modelspace"][r().plan["modelspace"].size() - 1];
+  EXPECT_EQ(last["name"].str(), "COMPASS_BASE_2024-05-01-101500");
+  EXPECT_EQ(last["layer"].str(), "2D_COMPASS_BASE");
+  EXPECT_EQ(last["insert"][0].num(), 0.0);
+  EXPECT_EQ(last["insert"][1].num(), -20.0);
+  const Json* c = find_block(r().plan, "COMPASS_BASE_2024-05-01-101500");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ((*c)["entities"][0]["type"].str(), "CIRCLE");
+  EXPECT_EQ((*c)["entities"][0]["radius"].num(), 10.0);
+  for (const auto& e : (*c)["entities"].arr()) EXPECT_EQ(e["layer"].str(), "2D_COMPASS_BASE");
+}
+
+// Runs of their own: other answers, other features.
+
 // A hectare is the boundary of both units: exactly 10,000 m2 is written in
 // hectares, in the area list and in the tag, and 9,999 m2 still in square
 // metres.
-TEST(Plan2d, ExactlyOneHectareIsWrittenInHectares) {
+TEST(Plan2dOwnRun, ExactlyOneHectareIsWrittenInHectares) {
   ScratchDir dir;
   BuildRun run({"4326", "V1"});
   run_build(run, params_for({point("MOC_00", at(0, 0)), polygon("Một ha", rect(10, 10, 100, 100)),
@@ -261,65 +308,27 @@ TEST(Plan2d, ExactlyOneHectareIsWrittenInHectares) {
       << csv;
 }
 
-TEST(Plan2d, PointMarkerHasItsSymbolAndName) {
-  PlanRun r({"4326", "V1"});
-  const Json* m = find_block(r.plan, "MARKER_GIENG_NUOC");
-  ASSERT_NE(m, nullptr);
-  const Json& arc = (*m)["entities"][0];
-  EXPECT_EQ(arc["type"].str(), "ARC");
-  EXPECT_EQ(arc["radius"].num(), 2.0);
-  EXPECT_EQ(arc["start_angle"].num(), 10.0);
-  EXPECT_EQ(arc["end_angle"].num(), 350.0);
-  EXPECT_EQ(arc["color"].integer(), 1);
-  EXPECT_EQ(arc["layer"].str(), "0");
-  EXPECT_EQ((*m)["entities"][1]["start"][0].num(), -1.2);
-  EXPECT_EQ((*m)["entities"][2]["end"][1].num(), 1.2);
-  EXPECT_GT((*m)["entities"].size(), 3u);  // the name's strokes
-  EXPECT_EQ((*m)["entities"][3]["layer"].str(), "V1_DIEM_MARKER");
-  const Json* feat = find_block(r.plan, "FEATURE_GIENG_NUOC_V1");
-  const Json& ins = (*feat)["entities"][1];
-  EXPECT_EQ(ins["name"].str(), "MARKER_GIENG_NUOC");
-  EXPECT_EQ(ins["layer"].str(), "V1_DIEM_MARKER");
-  EXPECT_EQ(ins["insert"][0].num(), 5.0);
-  EXPECT_EQ(ins["insert"][1].num(), 5.0);
+TEST(Plan2dOwnRun, PrefixCancelledGivesVx) {
+  PlanRun r({"4326", "<cancel>"});
+  EXPECT_TRUE(r.run.logged("Người dùng không nhập tiền tố, sử dụng tiền tố mặc định: Vx"));
+  EXPECT_NE(find_layer(r.plan, "VX_LO_SO_1_RANH"), nullptr);
+  EXPECT_NE(find_layer(r.plan, "2D-VX_BANGTEN"), nullptr);
+  EXPECT_NE(find_block(r.plan, "TAG_LO_SO_1_Vx"), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(r.dir / "THONG_KE_SO_DO_VX_2024-05-01-101500.csv"));
 }
 
-TEST(Plan2d, CompassSitsAtTheLowerLeftCornerOfTheDrawnFeatures) {
-  PlanRun r({"4326", "V1"});
-  const Json& last = r.plan["modelspace"][r.plan["modelspace"].size() - 1];
-  EXPECT_EQ(last["name"].str(), "COMPASS_BASE_2024-05-01-101500");
-  EXPECT_EQ(last["layer"].str(), "2D_COMPASS_BASE");
-  EXPECT_EQ(last["insert"][0].num(), 0.0);
-  EXPECT_EQ(last["insert"][1].num(), -20.0);
-  const Json* c = find_block(r.plan, "COMPASS_BASE_2024-05-01-101500");
-  ASSERT_NE(c, nullptr);
-  EXPECT_EQ((*c)["entities"][0]["type"].str(), "CIRCLE");
-  EXPECT_EQ((*c)["entities"][0]["radius"].num(), 10.0);
-  for (const auto& e : (*c)["entities"].arr()) EXPECT_EQ(e["layer"].str(), "2D_COMPASS_BASE");
+TEST(Plan2dOwnRun, TypedPrefixStaysInTagsAndCsv) {
+  PlanRun r({"4326", "Bản 2"});
+  EXPECT_TRUE(r.run.logged("Tiền tố phiên bản: Bản 2"));
+  EXPECT_NE(find_layer(r.plan, "BAN_2_LO_SO_1_RANH"), nullptr);
+  EXPECT_NE(find_block(r.plan, "FEATURE_LO_SO_1_BAN_2"), nullptr);
+  EXPECT_NE(find_block(r.plan, "TAG_LO_SO_1_Bản 2"), nullptr);
+  const std::string csv = base::read_file(r.dir / "THONG_KE_SO_DO_BAN_2_2024-05-01-101500.csv");
+  EXPECT_NE(csv.find("--- PHIÊN BẢN: Bản 2 ---\n"), std::string::npos);
+  EXPECT_TRUE(r.run.logged("Vẽ 2D xong layer BAN_2"));
 }
 
-TEST(Plan2d, PrefixCancelledGivesVxAndATypedPrefixStaysInTagsAndCsv) {
-  {
-    PlanRun r({"4326", "<cancel>"});
-    EXPECT_TRUE(r.run.logged("Người dùng không nhập tiền tố, sử dụng tiền tố mặc định: Vx"));
-    EXPECT_NE(find_layer(r.plan, "VX_LO_SO_1_RANH"), nullptr);
-    EXPECT_NE(find_layer(r.plan, "2D-VX_BANGTEN"), nullptr);
-    EXPECT_NE(find_block(r.plan, "TAG_LO_SO_1_Vx"), nullptr);
-    EXPECT_TRUE(std::filesystem::exists(r.dir / "THONG_KE_SO_DO_VX_2024-05-01-101500.csv"));
-  }
-  {
-    PlanRun r({"4326", "Bản 2"});
-    EXPECT_TRUE(r.run.logged("Tiền tố phiên bản: Bản 2"));
-    EXPECT_NE(find_layer(r.plan, "BAN_2_LO_SO_1_RANH"), nullptr);
-    EXPECT_NE(find_block(r.plan, "FEATURE_LO_SO_1_BAN_2"), nullptr);
-    EXPECT_NE(find_block(r.plan, "TAG_LO_SO_1_Bản 2"), nullptr);
-    const std::string csv = base::read_file(r.dir / "THONG_KE_SO_DO_BAN_2_2024-05-01-101500.csv");
-    EXPECT_NE(csv.find("--- PHIÊN BẢN: Bản 2 ---\n"), std::string::npos);
-    EXPECT_TRUE(r.run.logged("Vẽ 2D xong layer BAN_2"));
-  }
-}
-
-TEST(Plan2d, PrefixWithCharactersDxfForbidsKeepsEveryTag) {
+TEST(Plan2dOwnRun, PrefixWithCharactersDxfForbidsKeepsEveryTag) {
   PlanRun r({"4326", "V1/2\\3"});
   EXPECT_TRUE(r.run.texts("error").empty()) << r.run.texts("error").front();
   EXPECT_NE(find_block(r.plan, "TAG_LO_SO_1_V1_2_3"), nullptr);
@@ -328,7 +337,7 @@ TEST(Plan2d, PrefixWithCharactersDxfForbidsKeepsEveryTag) {
   EXPECT_NE(csv.find("--- PHIÊN BẢN: V1/2\\3 ---\n"), std::string::npos);
 }
 
-TEST(Plan2d, OnlyPointsListNothingAndWriteNoCsv) {
+TEST(Plan2dOwnRun, OnlyPointsListNothingAndWriteNoCsv) {
   ScratchDir dir;
   BuildRun run({"4326", "V1"});
   run_build(run, params_for({point("A", at(0, 0)), point("B", at(-3, 4))}, dir.path(), {0}, "none"));

@@ -1,11 +1,12 @@
 """Reference contour lines from matplotlib's contour tracer.
 
-Usage: num_contour.py GRID LEVEL OUT
-  GRID   raw little-endian float64: rows, cols, then the X, Y and Z arrays
-         row by row (NaN in Z is a missing node)
-  LEVEL  the level, as text
-  OUT    written as text: for each line "line N" and then N lines "x y",
-         numbers in their shortest round-trip form
+Usage: num_contour.py GRID LEVELS OUT
+  GRID    raw little-endian float64: rows, cols, then the X, Y and Z arrays
+          row by row (NaN in Z is a missing node)
+  LEVELS  the levels, as text, separated by commas; each is traced on its own
+  OUT     written as text: for each level in the order given "level L", then
+          for each of its lines "line N" and N lines "x y", numbers in their
+          shortest round-trip form
 """
 import sys
 
@@ -23,17 +24,19 @@ def main():
     x = raw[2:2 + n].reshape(rows, cols)
     y = raw[2 + n:2 + 2 * n].reshape(rows, cols)
     z = np.ma.masked_invalid(raw[2 + 2 * n:2 + 3 * n].reshape(rows, cols))
-    level = float(sys.argv[2])
-    fig, ax = plt.subplots()
-    cs = ax.contour(x, y, z, levels=[level])
-    if len(cs.levels) != 1 or cs.levels[0] != level:
-        sys.exit("matplotlib replaced the level %r by %r" % (level, list(cs.levels)))
+    levels = [float(t) for t in sys.argv[2].split(",")]
     with open(sys.argv[3], "w") as f:
-        for seg in cs.allsegs[0]:
-            f.write("line %d\n" % len(seg))
-            for px, py in seg:
-                f.write("%r %r\n" % (float(px), float(py)))
-    plt.close(fig)
+        for level in levels:
+            fig, ax = plt.subplots()
+            cs = ax.contour(x, y, z, levels=[level])
+            if len(cs.levels) != 1 or cs.levels[0] != level:
+                sys.exit("matplotlib replaced the level %r by %r" % (level, list(cs.levels)))
+            f.write("level %r\n" % level)
+            for seg in cs.allsegs[0]:
+                f.write("line %d\n" % len(seg))
+                for px, py in seg:
+                    f.write("%r %r\n" % (float(px), float(py)))
+            plt.close(fig)
 
 
 if __name__ == "__main__":
