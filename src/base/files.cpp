@@ -10,6 +10,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "base/unicode.h"
+
 namespace rc::base {
 
 namespace fs = std::filesystem;
@@ -74,6 +76,19 @@ std::string read_file(const fs::path& path) {
   return out;
 }
 
+std::string fit_file_name(std::string_view name, size_t max_bytes) {
+  std::string safe = replace_controls(name);
+  for (char& c : safe) {
+    if (c == '/') c = '_';
+  }
+  if (safe.size() <= max_bytes) return safe;
+  const size_t dot = safe.rfind('.');
+  const bool has_ext = dot != std::string::npos && dot > 0 && safe.size() - dot <= 16 && safe.size() - dot < max_bytes;
+  const std::string ext = has_ext ? safe.substr(dot) : std::string();
+  const std::string_view stem = std::string_view(safe).substr(0, has_ext ? dot : safe.size());
+  return std::string(cut_utf8(stem, max_bytes - ext.size())) + ext;
+}
+
 fs::path create_unique_file(const fs::path& dir, std::string_view prefix, std::string_view suffix) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path p = dir / path_from_utf8(std::string(prefix) + random_tag() + std::string(suffix));
@@ -89,7 +104,11 @@ fs::path create_unique_file(const fs::path& dir, std::string_view prefix, std::s
 
 AtomicFileWriter::AtomicFileWriter(const fs::path& path) : path_(path) {
   const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  tmp_ = dir / path_from_utf8("." + path_to_utf8(path.filename()) + "." + random_tag() + ".tmp");
+  // "." + name + "." + tag + ".tmp": the name is cut so that the temporary
+  // file's own name never passes the file system's limit.
+  const std::string tag = "." + random_tag() + ".tmp";
+  const std::string name = path_to_utf8(path.filename());
+  tmp_ = dir / path_from_utf8("." + std::string(cut_utf8(name, kMaxFileNameBytes - 1 - tag.size())) + tag);
   fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd_ < 0) throw std::runtime_error(sys_error("Cannot write", path));
 }

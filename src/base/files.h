@@ -53,6 +53,17 @@ std::filesystem::path temp_dir();
 std::filesystem::path create_unique_file(const std::filesystem::path& dir, std::string_view prefix,
                                          std::string_view suffix);
 
+// The most bytes a file or folder name may hold (the limit of the common file
+// systems: 255 bytes on Linux, 255 UTF-16 units on Windows, which 255 bytes
+// of UTF-8 never pass).
+inline constexpr size_t kMaxFileNameBytes = 255;
+
+// A name taken from user input made fit to be one file or folder name: each
+// control character (tab, CR, LF, DEL...) and each slash becomes "_", and a
+// name longer than max_bytes is cut on a character boundary, its extension
+// (a last dot followed by up to 15 bytes) kept.
+std::string fit_file_name(std::string_view name, size_t max_bytes = kMaxFileNameBytes);
+
 // A path made from a UTF-8 string (file names keep their Vietnamese letters).
 std::filesystem::path path_from_utf8(std::string_view s);
 std::string path_to_utf8(const std::filesystem::path& p);

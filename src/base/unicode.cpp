@@ -117,4 +117,31 @@ bool is_numeric(char32_t c) {
 
 bool is_nonspacing_mark(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_NON_SPACING_MARK; }
 
+bool is_control(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR; }
+
+std::string replace_controls(std::string_view s, char32_t by) {
+  std::u32string u = to_utf32(s);
+  for (char32_t& c : u) {
+    if (is_control(c)) c = by;
+  }
+  return to_utf8(u);
+}
+
+std::string_view cut_utf8(std::string_view s, size_t max_bytes) {
+  if (s.size() <= max_bytes) return s;
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  const auto n = static_cast<int32_t>(s.size());
+  // A cut may fall before any character that is not an accent mark: the last
+  // such start within max_bytes is where s is cut (s itself is longer).
+  size_t cut = 0;
+  int32_t i = 0;
+  while (i < n && static_cast<size_t>(i) <= max_bytes) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT_OR_FFFD(p, i, n, c);
+    if (!is_nonspacing_mark(static_cast<char32_t>(c))) cut = static_cast<size_t>(start);
+  }
+  return s.substr(0, cut);
+}
+
 }  // namespace rc::base

@@ -34,5 +34,16 @@ bool is_decimal_digit(char32_t c);
 bool is_numeric(char32_t c);
 // Non-spacing mark: general category Mn.
 bool is_nonspacing_mark(char32_t c);
+// Control character: general category Cc (U+0000-U+001F, DEL, U+0080-U+009F).
+bool is_control(char32_t c);
+
+// s with every control character replaced by `by`.
+std::string replace_controls(std::string_view s, char32_t by = U'_');
+
+// The longest start of s that holds at most max_bytes bytes and ends on a
+// character boundary: never inside a UTF-8 sequence, and never between a
+// letter and the accent marks that follow it ("ế" written as e + marks stays
+// whole or goes whole).
+std::string_view cut_utf8(std::string_view s, size_t max_bytes);
 
 }  // namespace rc::base

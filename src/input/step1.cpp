@@ -179,9 +179,14 @@ std::vector<XY> scatter_points(const Geometry& g, const std::string& mode, doubl
 std::string step1_safe_name(std::string_view name) { return pipeline::sanitise_feature_name(name); }
 
 std::string step1_file_name(std::string_view name, const std::string& mode, double step_m,
-                            std::string_view hhmmss) {
-  return step1_safe_name(name) + "_STEP" + base::format_real(step_m) + "_" + mode_word(mode) + "_" +
-         std::string(hhmmss) + ".kml";
+                            std::string_view hhmmss, size_t spare_bytes) {
+  // A long name is cut so that the whole file name fits, with spare_bytes
+  // left for a suffix that tells apart files of equal names.
+  const std::string tail = "_STEP" + base::format_real(step_m) + "_" + mode_word(mode) + "_" + std::string(hhmmss);
+  const std::string ext = ".kml";
+  const size_t fixed = tail.size() + ext.size() + spare_bytes;
+  const size_t room = base::kMaxFileNameBytes > fixed ? base::kMaxFileNameBytes - fixed : 0;
+  return std::string(base::cut_utf8(step1_safe_name(name), room)) + tail + ext;
 }
 
 std::string step1_folder_label(std::string_view name, const std::string& mode, double step_m) {
@@ -251,8 +256,12 @@ bool execute_step1_batch(const std::string& kml_path, const std::string& name, c
       throw std::invalid_argument("Tên tệp không hợp lệ: " + file);
     }
     if (written) {
-      const std::string stem = file.substr(0, file.size() - 4);  // without ".kml"
-      for (int k = 2; written->count(file); ++k) file = stem + "_" + std::to_string(k) + ".kml";
+      if (written->count(file)) {
+        // Room for "_" and up to ten digits before ".kml".
+        const std::string roomy = step1_file_name(name, mode, step_m, hhmmss, 11);
+        const std::string stem = roomy.substr(0, roomy.size() - 4);  // without ".kml"
+        for (int k = 2; written->count(file); ++k) file = stem + "_" + std::to_string(k) + ".kml";
+      }
       written->insert(file);
     }
     base::write_file_atomic(folder / base::path_from_utf8(file), doc);

@@ -65,8 +65,11 @@ double grid_candidate_count(const geo::Geometry& g, double step_m);
 // blanks turned into "_".
 std::string step1_safe_name(std::string_view name);
 
-// safe name + "_STEP" + spacing + "_" + MODE + "_" + time + ".kml".
-std::string step1_file_name(std::string_view name, const std::string& mode, double step_m, std::string_view hhmmss);
+// safe name + "_STEP" + spacing + "_" + MODE + "_" + time + ".kml", the safe
+// name cut on a character boundary so that the file name holds at most 255
+// bytes less spare_bytes.
+std::string step1_file_name(std::string_view name, const std::string& mode, double step_m, std::string_view hhmmss,
+                            size_t spare_bytes = 0);
 
 // The Folder's name inside the file: name + "_" + MODE + "_" + whole metres + "m".
 std::string step1_folder_label(std::string_view name, const std::string& mode, double step_m);

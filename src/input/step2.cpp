@@ -19,7 +19,6 @@ namespace {
 
 constexpr size_t kJoinedNamesLimit = 50;  // code points
 constexpr std::string_view kFolderUnsafe = "<>/\\\":;?*|=, ";
-const char* const kFinalDone = "--- ĐÃ HOÀN THÀNH TÁC VỤ ---";
 
 std::string file_name_of(const std::string& path) { return base::path_to_utf8(base::path_from_utf8(path).filename()); }
 
@@ -77,11 +76,16 @@ std::string project_folder_name(const std::string& kml_path, const Step2Selectio
     raw = kml_filename + "_" + sel.selected_name;
   }
   // All thirteen characters are ASCII, so replacing bytes never touches a
-  // multi-byte character.
+  // multi-byte character. Control characters (a tab or a line break in a
+  // name) cannot stand in a folder name either.
+  raw = base::replace_controls(raw);
   for (char& c : raw) {
     if (kFolderUnsafe.find(c) != std::string_view::npos) c = '_';
   }
-  return raw + "_" + timemask;
+  // A long selection is cut, never the time stamp that tells builds apart.
+  const std::string suffix = "_" + timemask;
+  const size_t room = base::kMaxFileNameBytes > suffix.size() ? base::kMaxFileNameBytes - suffix.size() : 0;
+  return std::string(base::cut_utf8(raw, room)) + suffix;
 }
 
 pipeline::BuildParams prepare_build(LaunchRequest req, const LogSink& log) {
@@ -118,19 +122,17 @@ void start_build_worker(pipeline::BuildParams params, std::shared_ptr<pipeline::
   std::thread([p = std::move(params), ui = std::move(ui), fin = std::move(on_finished)]() mutable {
     // The worker reports its own failures; this guard only keeps an escaped
     // exception from ending the whole program, and still ends the build with
-    // the items that restore the window's cursor.
+    // the error item that restores the window's cursor.
     try {
       pipeline::worker_build_3d(std::move(p), *ui);
     } catch (const std::exception& e) {
       try {
         ui->post("error", std::string("Lỗi luồng phụ: ") + e.what());
-        ui->post("done", kFinalDone);
       } catch (...) {
       }
     } catch (...) {
       try {
         ui->post("error", "Lỗi luồng phụ: lỗi không xác định");
-        ui->post("done", kFinalDone);
       } catch (...) {
       }
     }

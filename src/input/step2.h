@@ -74,8 +74,9 @@ std::optional<Step2Selection> step2_confirm_selection(const std::vector<geo::Kml
 // The project folder's name: the KML's file name without ".kml", "_", the
 // selection (the single name; the joined names; or the first name and
 // "_and_<n>_others" when the joined names pass 50 characters), with the
-// thirteen characters < > / \ " : ; ? * | = , and blank replaced by "_",
-// then "_" + timemask.
+// thirteen characters < > / \ " : ; ? * | = , and blank and every control
+// character replaced by "_", cut on a character boundary so that the whole
+// name, with "_" + timemask after it, holds at most 255 bytes.
 std::string project_folder_name(const std::string& kml_path, const Step2Selection& sel,
                                 const std::string& timemask);
 
@@ -95,8 +96,7 @@ pipeline::BuildParams prepare_build(LaunchRequest req, const LogSink& log);
 // Runs worker_build_3d(params, *ui) on a new detached thread; ui stays alive
 // until the worker returns. on_finished, if given, runs on that thread after
 // the worker has returned. An exception that escapes the worker is reported
-// as an "error" item and followed by the final "done" item, so the window's
-// cursor always comes back.
+// as an "error" item, so the window's cursor always comes back.
 void start_build_worker(pipeline::BuildParams params, std::shared_ptr<pipeline::BuildUi> ui,
                         std::function<void()> on_finished = {});
 

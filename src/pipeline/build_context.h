@@ -6,11 +6,14 @@
 // builds can run at once.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/files.h"
 #include "cad/dxf.h"
 #include "design/local_frame.h"
 #include "geo/feature.h"
@@ -53,6 +56,14 @@ struct BuildContext {
 
   void post(const std::string& kind, const std::string& text) { ui.post(kind, text); }
   void log(const std::string& text) { ui.post("log", text); }
+
+  // Where an output named `name` goes: the project folder joined with the
+  // name made fit to be a file name (control characters become "_", a name
+  // over 255 bytes is cut, its extension kept). Every file a build writes
+  // takes its path from here.
+  std::filesystem::path output_file(std::string_view name) const {
+    return base::path_from_utf8(p.output_folder) / base::path_from_utf8(base::fit_file_name(name));
+  }
 
   // Inputs, from BuildParams.
   BuildParams p;

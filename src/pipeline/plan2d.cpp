@@ -288,9 +288,10 @@ std::string statistics_csv_name(const BuildContext& ctx) {
 void write_statistics_csv(BuildContext& ctx) {
   if (ctx.areareport_data.empty()) return;
   try {
-    const std::string area_filename = statistics_csv_name(ctx);
+    const std::filesystem::path path = ctx.output_file(statistics_csv_name(ctx));
+    const std::string area_filename = base::path_to_utf8(path.filename());
     const std::string text = statistics_csv_text(ctx, base::local_time_text("%d/%m/%Y %H:%M:%S"));
-    base::write_file_atomic(base::path_from_utf8(ctx.p.output_folder) / base::path_from_utf8(area_filename), text);
+    base::write_file_atomic(path, text);
     ctx.log("--- ĐÃ XUẤT BÁO CÁO PHÂN NHÓM: " + area_filename + " ---");
   } catch (const std::exception& e) {
     ctx.post("error", "LỖI xuất file CSV: " + error_text(e));

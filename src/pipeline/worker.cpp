@@ -90,10 +90,6 @@ void build_sample_lists(BuildContext& ctx) {
   }
 }
 
-std::string output_path(const BuildContext& ctx, const std::string& name) {
-  return base::path_to_utf8(base::path_from_utf8(ctx.p.output_folder) / base::path_from_utf8(name));
-}
-
 void run_build(BuildContext& ctx) {
   read_inputs(ctx);
 
@@ -115,9 +111,10 @@ void run_build(BuildContext& ctx) {
   run_mode(ctx);
 
   const DrawingNames names = drawing_file_names(ctx.p.mode, ctx.p.namemask, ctx.adaptiveinfo);
-  const std::string& out_dxf_name = names.model_3d;
-  ctx.doc.save(base::path_from_utf8(output_path(ctx, out_dxf_name)));
-  ctx.doc2.save(base::path_from_utf8(output_path(ctx, names.plan_2d)));
+  const std::filesystem::path out_dxf = ctx.output_file(names.model_3d);
+  ctx.doc.save(out_dxf);
+  ctx.doc2.save(ctx.output_file(names.plan_2d));
+  const std::string out_dxf_name = base::path_to_utf8(out_dxf.filename());
   write_statistics_csv(ctx);
   ctx.ui.show_info("Thành công", "Đã xuất file báo cáo và 3D hoàn chỉnh!\nFile: " + out_dxf_name);
   run_overlays(ctx);
@@ -131,6 +128,9 @@ DrawingNames drawing_file_names(const std::string& mode, const std::string& name
 }
 
 void worker_build_3d(BuildParams p, BuildUi& ui) {
+  // A build that fails ends with its error item alone: the final "done"
+  // item would show a box titled "Thành công" for a build that saved
+  // nothing. The error item restores the window's cursor just as well.
   try {
     auto ctx = std::make_unique<BuildContext>(std::move(p), ui);
     run_build(*ctx);
@@ -139,8 +139,10 @@ void worker_build_3d(BuildParams p, BuildUi& ui) {
     return;
   } catch (const std::exception& e) {
     ui.post("error", std::string("Lỗi luồng phụ: ") + e.what());
+    return;
   } catch (...) {
     ui.post("error", "Lỗi luồng phụ: lỗi không xác định");
+    return;
   }
   ui.post("done", kFinalItem);
 }

@@ -10,7 +10,9 @@ namespace rc::pipeline {
 
 // Runs one build from its record to its output files. It talks to the user
 // only through ui and always puts a "done" or "error" item last, so the
-// window's busy cursor comes back whichever way the build ends.
+// window's busy cursor comes back whichever way the build ends: the final
+// "done" item after a build that ran to its end, the cancellation's "done"
+// item, or the error item of a failure that ended the build (alone).
 void worker_build_3d(BuildParams p, BuildUi& ui);
 
 // The names of a build's two drawings in its project folder:

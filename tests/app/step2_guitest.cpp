@@ -254,14 +254,18 @@ TEST_F(Step2Test, PlantingModeAsksForNoElevationFile) {
 
 TEST_F(Step2Test, AFolderThatCannotBeMadeIsLoggedShownAndLeavesTheCursorNormal) {
   show_window();
-  // A name far longer than a file name may be.
-  const std::string long_name(300, 'x');
-  const fs::path kml = work / "dài.kml";
+  // The KML's folder is replaced by a plain file once the window has read
+  // the KML: the project folder cannot be made inside it.
+  const fs::path site = work / "khu";
+  fs::create_directory(site);
+  const fs::path kml = site / "dài.kml";
   base::write_file_atomic(
-      kml, "<?xml version=\"1.0\"?><kml xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark><name>" + long_name +
-               "</name><Point><coordinates>105.8,21</coordinates></Point></Placemark></kml>");
+      kml, "<?xml version=\"1.0\"?><kml xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark><name>Lô A"
+           "</name><Point><coordinates>105.8,21</coordinates></Point></Placemark></kml>");
   const std::string win = open_step2(kml);
   ASSERT_FALSE(win.empty());
+  fs::remove_all(site);
+  base::write_file_atomic(site, "không phải thư mục");
   click_row(win + S2::kTree, 0);
   tk.call(win + S2::mode_radio(4), "invoke");
   test::BoxAnswerer boxes(tk, {});
@@ -277,7 +281,8 @@ TEST_F(Step2Test, AFolderThatCannotBeMadeIsLoggedShownAndLeavesTheCursorNormal) 
   EXPECT_TRUE(launched.empty());
   EXPECT_EQ(app.step_windows().running_builds(), 0);
   EXPECT_EQ(cursor(), "");
-  EXPECT_EQ(entries(work.path()), std::vector<std::string>{"dài.kml"});
+  EXPECT_EQ(entries(work.path()), std::vector<std::string>{"khu"});
+  EXPECT_TRUE(fs::is_regular_file(site));
 }
 
 TEST_F(Step2Test, SeveralWindowsAtOnceEachWithItsOwnChoicesAndTimeStamp) {

@@ -6,12 +6,59 @@
 
 #include "base/files.h"
 #include "base/log_queue.h"
+#include "base/unicode.h"
 #include "support/test_support.h"
 
 namespace rc::base {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Names from user input made fit to be one file name: control characters and
+// slashes become "_", and a name over 255 bytes is cut on a character
+// boundary with its extension kept.
+TEST(FitFileName, ControlCharactersSlashesAndLength) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", "REPORT_Lô_A.txt", "REPORT_Lô_A.txt"},
+      {"tab, CR, LF, DEL", "Lô\tA\r\nB\x7F.csv", "Lô_A__B_.csv"},
+      {"slash", "a/b\\c.dxf", "a_b\\c.dxf"},
+      {"255 bytes stay", std::string(251, 'a') + ".dxf", std::string(251, 'a') + ".dxf"},
+      {"256 bytes lose one before the extension", std::string(252, 'a') + ".dxf", std::string(251, 'a') + ".dxf"},
+      {"no extension", std::string(300, 'b'), std::string(255, 'b')},
+      {"a long dotted tail is no extension", std::string(250, 'c') + "." + std::string(20, 'd'),
+       std::string(250, 'c') + "." + std::string(4, 'd')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(fit_file_name(c.name), c.expected);
+  }
+  // Three-byte Vietnamese letters are never split: 300 of them leave 83
+  // (249 bytes) before ".kml".
+  std::string viet;
+  for (int i = 0; i < 300; ++i) viet += "ệ";
+  const std::string fitted = fit_file_name(viet + ".kml");
+  EXPECT_LE(fitted.size(), kMaxFileNameBytes);
+  EXPECT_TRUE(is_valid_utf8(fitted));
+  EXPECT_EQ(fitted.size(), 83u * 3 + 4);
+  EXPECT_EQ(fitted.substr(fitted.size() - 4), ".kml");
+}
+
+// The fitted name is one the file system takes: a file of a 300-letter
+// Vietnamese name (900 bytes) is written under its fitted name.
+TEST(FitFileName, TheFileSystemTakesTheFittedName) {
+  test::ScratchDir dir;
+  std::string name;
+  for (int i = 0; i < 300; ++i) name += "ồ";
+  EXPECT_THROW(write_file_atomic(dir / path_from_utf8(name + ".txt"), "x"), std::runtime_error);
+  const fs::path ok = dir / path_from_utf8(fit_file_name(name + "\t.txt"));
+  write_file_atomic(ok, "x");
+  EXPECT_EQ(read_file(ok), "x");
+}
 
 TEST(WriteFileAtomic, ReplacesAndLeavesNoTemporaryFile) {
   test::ScratchDir dir;

@@ -99,6 +99,44 @@ TEST(Unicode, CharacterClasses) {
   EXPECT_TRUE(is_nonspacing_mark(U'\u0323'));
 }
 
+TEST(Unicode, ControlCharactersBecomeUnderscores) {
+  EXPECT_TRUE(is_control(U'\t'));
+  EXPECT_TRUE(is_control(U'\x7F'));
+  EXPECT_TRUE(is_control(U'\x85'));  // a C1 control
+  EXPECT_FALSE(is_control(U' '));
+  EXPECT_FALSE(is_control(U'ô'));
+  EXPECT_EQ(replace_controls("Lô\tA\r\nB\x7F" "C\x01\xC2\x85" "D"), "Lô_A__B_C__D");
+  EXPECT_EQ(replace_controls("Đồi chè"), "Đồi chè");
+}
+
+// Cutting a text on a character boundary: never inside a UTF-8 sequence and
+// never between a letter and the accent marks written after it.
+TEST(Unicode, CutOnACharacterBoundary) {
+  const std::string decomposed = "e\xCC\x82\xCC\x81";  // e + circumflex + acute: 5 bytes, one letter
+  struct Case {
+    std::string text;
+    size_t max;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"abc", 3, "abc"},               // fits exactly
+      {"abcd", 3, "abc"},              // one byte over
+      {"", 0, ""},
+      {"abc", 0, ""},
+      {"aô", 2, "a"},                  // ô takes two bytes: cut before it
+      {"aô", 3, "aô"},
+      {"ệ", 2, ""},                    // a three-byte letter does not fit in two
+      {"a" + decomposed, 5, "a"},      // the marks stay with their letter
+      {"a" + decomposed + "b", 6, "a" + decomposed},
+      {"a" + decomposed + "b", 7, "a" + decomposed + "b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cut_utf8(c.text, c.max), c.expected) << c.text << " / " << c.max;
+    EXPECT_LE(cut_utf8(c.text, c.max).size(), c.max);
+    EXPECT_TRUE(is_valid_utf8(cut_utf8(c.text, c.max)));
+  }
+}
+
 TEST(Base64, RoundTripAndErrors) {
   const std::string text = "Montserrat\x00\xFF";
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());

@@ -9,9 +9,11 @@
 #include <numbers>
 #include <regex>
 
+#include "base/files.h"
 #include "base/numtext.h"
 #include "base/strings.h"
 #include "base/timefmt.h"
+#include "base/unicode.h"
 #include "input/step1.h"
 #include "input_test_util.h"
 #include "support/test_support.h"
@@ -420,6 +422,39 @@ TEST(Step1File, SameNameWithinABatchGetsASuffixAndOtherFilesStay) {
     const std::string stem = "Layer_STEP25.0_LINE_" + before;
     EXPECT_EQ(list_dir(folder), (std::vector<std::string>{stem + ".kml", stem + "_2.kml", stem + "_3.kml", "khác.txt"}));
     EXPECT_EQ(read_text(folder / "khác.txt"), "giữ nguyên");
+    return;
+  }
+  FAIL() << "the clock kept changing second";
+}
+
+// A 300-letter name is cut so the file name holds 255 bytes at most, on a
+// character boundary; equal long names in one batch still get their own
+// files.
+TEST(Step1File, LongNamesAreCutAndStillToldApart) {
+  std::string name;
+  for (int i = 0; i < 300; ++i) name += "Đồ";
+  const std::string tail = "_STEP10.0_GRID_123456.kml";  // 25 bytes: 230 left for the name
+  const std::string file = input::step1_file_name(name, "grid", 10.0, "123456");
+  EXPECT_LE(file.size(), base::kMaxFileNameBytes);
+  EXPECT_TRUE(base::is_valid_utf8(file));
+  EXPECT_EQ(file, name.substr(0, 230 / 5 * 5) + tail);  // whole "Đồ" pairs of 5 bytes: 46 of them
+  // Eleven bytes spare: 219 for the name, which ends on a whole letter (217 bytes).
+  EXPECT_EQ(input::step1_file_name(name, "grid", 10.0, "123456", 11), name.substr(0, 217) + tail);
+
+  ScratchDir dir;
+  const std::vector<geo::KmlFeature> features(2, geo::KmlFeature{name, polygon(kLRing), ""});
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const fs::path folder = dir.path() / base::path_from_utf8(kFolder);
+    fs::remove_all(folder);
+    const std::string before = base::local_time_text("%H%M%S");
+    LogRecorder log;
+    const auto r = input::run_step1_batch(u8(dir / "m.kml"), features, {0, 1}, "grid", 10.0, log.sink());
+    EXPECT_EQ(r.done, 2) << base::join(log.lines, "\n");
+    if (before != base::local_time_text("%H%M%S")) continue;
+    const auto files = list_dir(folder);
+    ASSERT_EQ(files.size(), 2u);
+    for (const auto& f : files) EXPECT_LE(f.size(), base::kMaxFileNameBytes) << f;
+    EXPECT_NE(files[0], files[1]);
     return;
   }
   FAIL() << "the clock kept changing second";

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/files.h"
+#include "base/unicode.h"
 #include "input/step2.h"
 #include "input_test_util.h"
 #include "support/test_support.h"
@@ -81,6 +82,32 @@ TEST(Step2Folder, NameRules) {
   }
 }
 
+// Control characters in a name cannot stand in a folder name; a name longer
+// than a folder name may be is cut on a character boundary, the time stamp
+// kept whole at the end.
+TEST(Step2FolderName, ControlCharactersAndLength) {
+  const std::string stamp = "2024-05-06-070809";
+  const auto folder = [&](const std::string& kml, const std::string& name) {
+    LogRecorder log;
+    const auto s = input::step2_confirm_selection(features_named({name}), {0}, "contour", log.sink());
+    return input::project_folder_name(kml, *s, stamp);
+  };
+  EXPECT_EQ(folder("/d/f.kml", "Lô\tA\r\nB\x7F" "C"), "f_Lô_A__B_C_" + stamp);
+  EXPECT_EQ(folder("/d/tab\tmap.kml", "A"), "tab_map_A_" + stamp);
+
+  // "f_" + name + "_" + stamp: a name of 235 bytes fills 255 exactly and stays whole; one more byte is cut.
+  const std::string fits(235, 'x');
+  EXPECT_EQ(folder("/d/f.kml", fits), "f_" + fits + "_" + stamp);
+  EXPECT_EQ(folder("/d/f.kml", fits + "y"), "f_" + fits + "_" + stamp);
+
+  std::string viet;
+  for (int i = 0; i < 300; ++i) viet += "ộ";
+  const std::string cut = folder("/d/f.kml", viet);
+  EXPECT_LE(cut.size(), base::kMaxFileNameBytes);
+  EXPECT_TRUE(base::is_valid_utf8(cut));
+  EXPECT_EQ(cut, "f_" + viet.substr(0, 78 * 3) + "_" + stamp);  // 2 + 234 + 18 bytes
+}
+
 TEST(Step2Modes, WhichModesReadHeights) {
   EXPECT_TRUE(input::mode_needs_elevation("contour"));
   EXPECT_TRUE(input::mode_needs_elevation("line"));
@@ -145,6 +172,19 @@ TEST(Step2Params, PlantingModeHasNoSamplesAndDigitNamesStayText) {
   EXPECT_EQ(p.elevation_type, "");
   EXPECT_EQ(p.selected_name, "007");
   EXPECT_EQ(p.namemask, "f_007_2024-05-06-070809");
+}
+
+// A 300-character feature name launched the build into "File name too
+// long"; the folder is now made under the cut name.
+TEST(Step2FolderName, AThreeHundredCharacterNameMakesItsFolder) {
+  ScratchDir dir;
+  std::string name;
+  for (int i = 0; i < 300; ++i) name += "Đ";
+  LogRecorder log;
+  const auto p = input::prepare_build(request(dir / "farm.kml", features_named({name}), {0}, "contour"), log.sink());
+  EXPECT_TRUE(fs::is_directory(base::path_from_utf8(p.output_folder)));
+  EXPECT_LE(p.namemask.size(), base::kMaxFileNameBytes);
+  EXPECT_EQ(log.lines, std::vector<std::string>{"Tạo thư mục dự án: " + p.namemask});
 }
 
 // Answers every prompt by closing it and records what the build posts.

@@ -32,29 +32,31 @@ TEST(BuildRun, CancellingTheCoordinateSystemPutsOneItemAndWritesNothing) {
   EXPECT_TRUE(folder_files(dir.path()).empty());
 }
 
-TEST(BuildRun, CodeTypedWithItsPrefixEndsThroughTheOuterHandler) {
+// A build that fails through the outer handler ends with its error item
+// alone: no "done" item, whose box would say "Thành công" for a build that
+// saved nothing.
+TEST(BuildRun, CodeTypedWithItsPrefixEndsWithTheOuterHandlersErrorAlone) {
   ScratchDir dir;
   BuildRun run({"EPSG:3405"});
   run_build(run, params_for(one_parcel(), dir.path()));
-  ASSERT_EQ(run.items.size(), 3u);
+  ASSERT_EQ(run.items.size(), 2u);
   EXPECT_EQ(run.items[0], (std::pair<std::string, std::string>{"log", "Sử dụng mã EPSG: EPSG:3405"}));
   EXPECT_EQ(run.items[1].first, "error");
   EXPECT_EQ(run.items[1].second.rfind("Lỗi luồng phụ: ", 0), 0u) << run.items[1].second;
   EXPECT_GT(run.items[1].second.size(), std::string("Lỗi luồng phụ: ").size());
-  EXPECT_EQ(run.items[2], (std::pair<std::string, std::string>{"done", kFinal}));
+  EXPECT_TRUE(run.texts("done").empty());
   EXPECT_TRUE(folder_files(dir.path()).empty());
 }
 
-TEST(BuildRun, PositionOutsideTheListEndsWithAnErrorAndTheFinalItem) {
+TEST(BuildRun, PositionOutsideTheListEndsWithItsErrorAlone) {
   ScratchDir dir;
   BuildRun run({"3405"});
   auto p = params_for(one_parcel(), dir.path());
   p.idx = 4;
   p.selected_indices = {4};
   run_build(run, std::move(p));
-  ASSERT_EQ(run.items.size(), 2u);
+  ASSERT_EQ(run.items.size(), 1u);
   EXPECT_EQ(run.items[0].first, "error");
-  EXPECT_EQ(run.items[1], (std::pair<std::string, std::string>{"done", kFinal}));
 }
 
 // Positions just outside the list of two features, as the first selected
@@ -119,6 +121,35 @@ TEST(BuildRun, NormalEndSavesBothDrawingsThenTheBoxThenTheFinalItem) {
   for (const auto& f : folder_files(dir.path())) {
     if (f.ends_with(".dxf")) read_back(dir / f);
   }
+}
+
+// A project folder name at its longest (255 bytes) and a prefix with a tab:
+// every output is still written, under a name of at most 255 bytes with its
+// extension, and the box names the 3D drawing as written.
+TEST(BuildRun, OutputNamesAreFitForTheFileSystem) {
+  ScratchDir dir;
+  BuildRun run({"3405", "Bản\t2"});
+  auto p = params_for(one_parcel(), dir.path(), {0}, "no_such_mode");
+  std::string mask;
+  while (mask.size() + 3 <= 237) mask += "Đồi";
+  p.namemask = mask + "_2024-05-01-101500";
+  run_build(run, std::move(p));
+  EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
+  const auto files = folder_files(dir.path());
+  ASSERT_EQ(files.size(), 3u);
+  for (const auto& f : files) {
+    EXPECT_LE(f.size(), base::kMaxFileNameBytes) << f;
+    EXPECT_EQ(f.find('\t'), std::string::npos) << f;
+  }
+  EXPECT_TRUE(files[0].starts_with("2D_Result_no_such_mode_Đồi") && files[0].ends_with(".dxf")) << files[0];
+  EXPECT_TRUE(files[1].starts_with("3D_Result_no_such_mode_Đồi") && files[1].ends_with(".dxf")) << files[1];
+  EXPECT_EQ(files[2], "THONG_KE_SO_DO_BAN_2_2024-05-01-101500.csv");
+  for (const auto& e : run.events) {
+    if (e.type == "info_box") {
+      EXPECT_EQ(e.text, "Đã xuất file báo cáo và 3D hoàn chỉnh!\nFile: " + files[1]);
+    }
+  }
+  read_back(dir / files[0]);
 }
 
 TEST(BuildRun, DrawingNamesCarryTheModeTheFolderAndTheTerraceParameters) {
@@ -237,10 +268,10 @@ TEST(BuildRun, A3dDrawingThatCannotBeWrittenEndsTheBuildBeforeThe2dDrawing) {
   fs::create_directory(dir / "3D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf");
   BuildRun run({"3405", "V1"});
   run_build(run, params_for(one_parcel(), dir.path(), {0}, "none"));
-  ASSERT_GE(run.items.size(), 2u);
-  EXPECT_EQ(run.items[run.items.size() - 2].first, "error");
-  EXPECT_EQ(run.items[run.items.size() - 2].second.rfind("Lỗi luồng phụ: ", 0), 0u);
-  EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
+  ASSERT_GE(run.items.size(), 1u);
+  EXPECT_EQ(run.items.back().first, "error");
+  EXPECT_EQ(run.items.back().second.rfind("Lỗi luồng phụ: ", 0), 0u);
+  EXPECT_TRUE(run.texts("done").empty());
   EXPECT_EQ(folder_files(dir.path()),
             (std::vector<std::string>{"3D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf"}));
   for (const auto& e : run.events) EXPECT_NE(e.type, "info_box");
