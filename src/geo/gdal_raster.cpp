@@ -104,6 +104,13 @@ WholeWindow cover_whole_cells(const CellWindow& w) {
   return out;
 }
 
+std::optional<WholeWindow> clip_to_raster(const WholeWindow& w, long width, long height) {
+  const long c0 = std::max(0L, w.col_off), c1 = std::min(width, w.col_off + w.width);
+  const long r0 = std::max(0L, w.row_off), r1 = std::min(height, w.row_off + w.height);
+  if (c1 <= c0 || r1 <= r0) return std::nullopt;
+  return WholeWindow{c0, r0, c1 - c0, r1 - r0};
+}
+
 // ---------------------------------------------------------------- Raster
 
 Raster::Raster(const std::filesystem::path& path) {
@@ -131,10 +138,23 @@ Raster::~Raster() {
 GeoTransform Raster::geotransform() const {
   GeoTransform g;
   QuietGdal quiet;
-  // Without one GDAL answers the identity transform and an error; the
-  // identity is what a raster without georeferencing means.
-  dataset(ds_)->GetGeoTransform(g.c.data());
+  // Without one GDAL answers the identity transform and an error: the cells
+  // would land at longitude 0 .. width, which is no place on the site.
+  if (dataset(ds_)->GetGeoTransform(g.c.data()) != CE_None) {
+    throw GdalError("Ảnh không có thông tin định vị (geotransform): không biết các ô nằm ở đâu trên bản đồ");
+  }
+  const double det = g.c[1] * g.c[5] - g.c[2] * g.c[4];
+  bool finite = std::isfinite(det) && det != 0;
+  for (double v : g.c) finite = finite && std::isfinite(v);
+  if (!finite) throw GdalError("Thông tin định vị (geotransform) của ảnh không dùng được");
   return g;
+}
+
+std::optional<double> Raster::nodata() const {
+  int has = 0;
+  const double v = dataset(ds_)->GetRasterBand(1)->GetNoDataValue(&has);
+  if (!has) return std::nullopt;
+  return v;
 }
 
 std::string Raster::crs_wkt() const {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -57,6 +58,10 @@ struct WholeWindow {
 };
 WholeWindow cover_whole_cells(const CellWindow& w);
 
+// The part of a window that lies on a raster of width x height cells;
+// nothing when the window misses the raster.
+std::optional<WholeWindow> clip_to_raster(const WholeWindow& w, long width, long height);
+
 // An opened raster, read-only; closed when the object dies.
 class Raster {
  public:
@@ -67,7 +72,12 @@ class Raster {
 
   long width() const { return width_; }
   long height() const { return height_; }
+  // The raster's georeference. A raster that has none, or one that cannot
+  // place its cells (not invertible, not finite), throws GdalError: its
+  // cells cannot be put on the map.
   GeoTransform geotransform() const;
+  // Band 1's no-data value, when the raster declares one.
+  std::optional<double> nodata() const;
   // The raster's spatial reference as WKT; empty when it has none.
   std::string crs_wkt() const;
 

@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "base/unicode.h"
 #include "geo/gdal_raster.h"
+#include "numeric/cell_fill.h"
 #include "numeric/gaussian.h"
 #include "numeric/grid.h"
 #include "numeric/zoom.h"
@@ -47,9 +48,27 @@ double field_number(std::string_view field, size_t line_no) {
   return *v;
 }
 
+// The input cell nearest to output index i of m samples on an axis of n cells.
+size_t nearest_source_cell(size_t i, size_t n, size_t m) {
+  const long k = std::lround(numeric::zoom_source_position(i, n, m));
+  return static_cast<size_t>(std::clamp(k, 0L, static_cast<long>(n) - 1));
+}
+
 }  // namespace
 
 bool passes_height_filter(double z) { return z > kHeightMin && z < kHeightMax; }
+
+// A window whose up-sampled grid would pass the cap is refused before
+// anything is read: such a model is far finer than a site needs and would
+// cost minutes and gigabytes before the build starts.
+void check_geotiff_grid_size(size_t rows, size_t cols) {
+  const double cells = static_cast<double>(rows) * static_cast<double>(cols);
+  if (cells <= kGeotiffMaxCells) return;
+  throw std::runtime_error("Mô hình độ cao quá chi tiết cho vùng dự án: lưới sau nội suy " + std::to_string(rows) +
+                           "x" + std::to_string(cols) + " = " + base::format_fixed(cells, 0) +
+                           " điểm, vượt giới hạn " + base::format_fixed(kGeotiffMaxCells, 0) +
+                           " điểm. Vui lòng dùng mô hình độ cao thô hơn (ô lưới lớn hơn).");
+}
 
 std::string lower_extension(std::string_view path) {
   const std::string_view name = base_name(path);
@@ -128,57 +147,53 @@ void read_elevation_geotiff(const std::string& path, const std::vector<geo::KmlF
     const geo::XY lb = to_raster.transform({min_lon, min_lat});
     const geo::XY rt = to_raster.transform({max_lon, max_lat});
     const geo::GeoTransform gt = src->geotransform();
-    const geo::WholeWindow w = geo::cover_whole_cells(geo::window_from_bounds(gt, lb.x, lb.y, rt.x, rt.y));
+    // Only the cells of the raster that the box covers are read: a far-off
+    // point that stretches the box beyond a small model costs nothing.
+    const std::optional<geo::WholeWindow> w = geo::clip_to_raster(
+        geo::cover_whole_cells(geo::window_from_bounds(gt, lb.x, lb.y, rt.x, rt.y)), src->width(), src->height());
 
-    const size_t rows_in = static_cast<size_t>(w.height), cols_in = static_cast<size_t>(w.width);
+    const size_t rows_in = w ? static_cast<size_t>(w->height) : 0, cols_in = w ? static_cast<size_t>(w->width) : 0;
     const size_t rows = rows_in * kGeotiffZoom, cols = cols_in * kGeotiffZoom;
-    const double cells = static_cast<double>(rows) * static_cast<double>(cols);
-    if (cells > kGeotiffMaxCells) {
-      throw std::runtime_error("Vùng cần đọc quá lớn: lưới " + std::to_string(rows) + "x" + std::to_string(cols) +
-                               " điểm vượt giới hạn " + base::format_fixed(kGeotiffMaxCells, 0) + " điểm");
-    }
-
-    // The part of the window that lies on the raster: columns [c0, c1) and
-    // rows [r0, r1) of the window.
-    const long c0 = std::clamp(-w.col_off, 0L, w.width), c1 = std::clamp(src->width() - w.col_off, 0L, w.width);
-    const long r0 = std::clamp(-w.row_off, 0L, w.height), r1 = std::clamp(src->height() - w.row_off, 0L, w.height);
-    const bool overlaps = c1 > c0 && r1 > r0;
+    check_geotiff_grid_size(rows, cols);
 
     numeric::Grid smooth;
-    std::vector<char> row_on(rows, 0), col_on(cols, 0);
-    if (overlaps) {
-      const std::vector<double> raw = src->read_band1(w);
-      // Cells off the raster take the value of the nearest raster cell while
-      // filtering, so that the raster's edge is smoothed like its inside; the
-      // up-sampled cells that fall on them get no height below.
+    std::vector<char> valid;  // by window cell: a height the raster gives, not its no-data value
+    if (w) {
+      const std::vector<double> raw = src->read_band1(*w);
+      const std::optional<double> nodata = src->nodata();
       numeric::Grid elev(rows_in, cols_in);
-      for (long r = 0; r < w.height; ++r) {
-        const long rr = std::clamp(r, r0, r1 - 1);
-        for (long c = 0; c < w.width; ++c) {
-          const long cc = std::clamp(c, c0, c1 - 1);
-          elev(static_cast<size_t>(r), static_cast<size_t>(c)) = raw[static_cast<size_t>(rr * w.width + cc)];
-        }
+      valid.assign(raw.size(), 0);
+      bool any = false;
+      for (size_t k = 0; k < raw.size(); ++k) {
+        const double z = raw[k];
+        valid[k] = std::isfinite(z) && !(nodata && z == *nodata);
+        elev.values()[k] = valid[k] ? z : std::nan("");
+        any = any || valid[k];
       }
-      const numeric::Grid filtered = numeric::gaussian_filter(elev, kGeotiffSigma, 4.0);
-      smooth = numeric::zoom_cubic(filtered, rows, cols);
-      for (size_t i = 0; i < rows; ++i) {
-        const long src_row = std::lround(numeric::zoom_source_position(i, rows_in, rows));
-        row_on[i] = src_row >= r0 && src_row < r1;
-      }
-      for (size_t j = 0; j < cols; ++j) {
-        const long src_col = std::lround(numeric::zoom_source_position(j, cols_in, cols));
-        col_on[j] = src_col >= c0 && src_col < c1;
+      if (any) {
+        // No-data cells take the height of the nearest cell with one while
+        // filtering, so a -9999 never drags its neighbours down; the
+        // up-sampled cells that fall on them get no height below.
+        numeric::fill_from_nearest_cell(elev);
+        smooth = numeric::zoom_cubic(numeric::gaussian_filter(elev, kGeotiffSigma, 4.0), rows, cols);
+      } else {
+        valid.clear();
       }
     }
     log("Đã nội suy làm mượt. Lưới mới: " + std::to_string(rows) + "x" + std::to_string(cols) +
         " điểm. Độ phân giải ~6m.");
 
-    // Each up-sampled cell is placed at its top-left corner: window position
-    // (c / 3, r / 3).
-    const geo::GeoTransform nt = gt.shifted(static_cast<double>(w.col_off), static_cast<double>(w.row_off))
-                                     .scaled(static_cast<double>(kGeotiffZoom));
     const size_t before = out.size();
-    if (overlaps) {
+    if (!valid.empty()) {
+      // The window cell on which each up-sampled row and column falls.
+      std::vector<size_t> src_row(rows), src_col(cols);
+      for (size_t i = 0; i < rows; ++i) src_row[i] = nearest_source_cell(i, rows_in, rows);
+      for (size_t j = 0; j < cols; ++j) src_col[j] = nearest_source_cell(j, cols_in, cols);
+
+      // Each up-sampled cell is placed at its top-left corner: window
+      // position (c / 3, r / 3).
+      const geo::GeoTransform nt = gt.shifted(static_cast<double>(w->col_off), static_cast<double>(w->row_off))
+                                       .scaled(static_cast<double>(kGeotiffZoom));
       const geo::CoordTransform to_wgs84(crs, "EPSG:4326");
       // At most every cell becomes a sample: reserving once avoids copying
       // the lists as they grow (the bound is capped by kGeotiffMaxCells).
@@ -190,14 +205,14 @@ void read_elevation_geotiff(const std::string& path, const std::vector<geo::KmlF
       ys.reserve(cols);
       zs.reserve(cols);
       for (size_t r = 0; r < rows; ++r) {
-        if (!row_on[r]) continue;
         xs.clear();
         ys.clear();
         zs.clear();
         const double* line = smooth.row(r);
+        const char* valid_row = valid.data() + src_row[r] * cols_in;
         for (size_t c = 0; c < cols; ++c) {
           const double z = line[c];
-          if (!col_on[c] || !passes_height_filter(z)) continue;
+          if (!valid_row[src_col[c]] || !passes_height_filter(z)) continue;
           const geo::XY p = nt.apply(static_cast<double>(c), static_cast<double>(r));
           xs.push_back(p.x);
           ys.push_back(p.y);

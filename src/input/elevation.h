@@ -47,10 +47,13 @@ std::string lower_extension(std::string_view path);
 // first failure, "LỖI đọc file TXT: " + error (the samples before it stay).
 void read_elevation_text(const std::string& path, ElevationSamples& out, const LogSink& log);
 
-// The GeoTIFF path: the window of band 1 around every feature (widened by
-// kGeotiffMargin degrees), Gaussian-smoothed (1 cell), up-sampled three times
-// with cubic B-splines, and each cell that passes the height filter turned
-// back into WGS84. Cells outside the raster carry no height. Logs its
+// The GeoTIFF path: the cells of band 1 that the box around every feature
+// (widened by kGeotiffMargin degrees) covers on the raster, Gaussian-smoothed
+// (1 cell), up-sampled three times with cubic B-splines, and each cell that
+// passes the height filter turned back into WGS84. No-data cells carry no
+// height: they borrow the nearest cell's while filtering and give no sample.
+// A raster without a usable georeference or coordinate system, or a window
+// whose up-sampled grid would pass kGeotiffMaxCells, is refused. Logs its
 // progress, its warning or "LỖI đọc file TIF: " + error.
 void read_elevation_geotiff(const std::string& path, const std::vector<geo::KmlFeature>& features,
                             ElevationSamples& out, const LogSink& log);
@@ -62,9 +65,13 @@ inline constexpr double kHeightMin = -1000.0;  // both bounds excluded
 inline constexpr double kHeightMax = 10000.0;
 // kHeightMin < z < kHeightMax; not-a-number fails.
 bool passes_height_filter(double z);
-// Most cells the up-sampled grid may hold; a larger window is refused with
-// an error instead of exhausting the memory.
-inline constexpr double kGeotiffMaxCells = 100'000'000;
+// Most cells the up-sampled grid may hold (samples after the 3x zoom); a
+// larger window is refused, with a message that names its size and asks for
+// a coarser model, before anything is read.
+inline constexpr double kGeotiffMaxCells = 20'000'000;
+// Throws, naming the size and asking for a coarser model, when an up-sampled
+// grid of rows x cols would pass kGeotiffMaxCells.
+void check_geotiff_grid_size(size_t rows, size_t cols);
 
 // The elevation step for a chosen file: reads ".txt" or ".tif" (any case),
 // nothing for another extension, then logs "Đã nạp dữ liệu cao độ: " + the

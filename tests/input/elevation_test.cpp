@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "base/numtext.h"
 #include "base/strings.h"
@@ -251,6 +253,104 @@ TEST(ElevationGeotiff, SamplesOutsideTheRasterAreDropped) {
   EXPECT_EQ(log2.lines[3], "CẢNH BÁO: Không có dữ liệu cao độ nào được trích xuất. Kiểm tra lại ranh giới KML.");
 }
 
+// One far-off point stretches the box far beyond a small model that covers
+// the site: only the model's own cells are read, so the window stays small
+// instead of passing the size cap.
+TEST(ElevationGeotiff, AStrayFarPointReadsOnlyTheModelsCells) {
+  ScratchDir dir;
+  make_geotiff(dir / "dem.tif", 200, 200, kGeoGt, "EPSG:4326", terrain, GDT_Int16);
+  std::vector<KmlFeature> features = {parcel(105.051, 21.901, 105.079, 21.919)};
+  features.push_back(KmlFeature{"Mốc xa", geo::Geometry{GeomKind::Point, {XY{110.0, 30.0}}}, ""});
+  LogRecorder log;
+  const auto d = load_elevation_data(u8(dir / "dem.tif"), features, log.sink());
+  // Columns 50..199 and rows 0..99 of the model: 150 x 100 cells, 450 x 300 after the zoom.
+  ASSERT_GE(log.lines.size(), 4u);
+  EXPECT_EQ(log.lines[2], "Đã nội suy làm mượt. Lưới mới: 300x450 điểm. Độ phân giải ~6m.");
+  EXPECT_EQ(log.lines[3], "Hoàn thành! Trích xuất 135000 điểm chi tiết chuẩn hóa về EPSG:4326.");
+  EXPECT_EQ(d.samples.size(), 135000u);
+}
+
+// The up-sampled cells whose nearest source cell has a height, counted with
+// the zoom's own rule: output i of m falls on input round(i (n - 1) / (m - 1)).
+size_t kept_cells(size_t rows_in, size_t cols_in, const std::function<bool(size_t, size_t)>& hole) {
+  const auto src = [](size_t i, size_t n) {
+    return static_cast<size_t>(std::lround(static_cast<double>(i) * static_cast<double>(n - 1) /
+                                           static_cast<double>(3 * n - 1)));
+  };
+  size_t kept = 0;
+  for (size_t r = 0; r < 3 * rows_in; ++r) {
+    for (size_t c = 0; c < 3 * cols_in; ++c) kept += !hole(src(r, rows_in), src(c, cols_in));
+  }
+  return kept;
+}
+
+// No-data cells never enter the smoothing as heights: a -9999 hole (or NaN
+// cells of a float model) leaves the heights around it untouched, and no
+// sample comes from the hole itself.
+TEST(ElevationGeotiff, NoDataCellsAreNeitherHeightsNorSamples) {
+  struct Case {
+    const char* what;
+    double fill;
+    std::optional<double> nodata;
+  };
+  const Case cases[] = {{"declared -9999", -9999.0, -9999.0},
+                        {"declared 0 on a model at 42", 0.0, 0.0},
+                        {"NaN cells, nothing declared", std::nan(""), std::nullopt}};
+  // The window is rows 80..99 and columns 50..79; the hole, rows 85..94 and
+  // columns 60..69, is rows 5..14 and columns 10..19 of it.
+  const auto in_hole = [](int r, int c) { return r >= 85 && r < 95 && c >= 60 && c < 70; };
+  const auto window_hole = [](size_t r, size_t c) { return r >= 5 && r < 15 && c >= 10 && c < 20; };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ScratchDir dir;
+    make_geotiff(dir / "dem.tif", 200, 200, kGeoGt, "EPSG:4326",
+                 [&](int r, int c) { return in_hole(r, c) ? k.fill : 42.0; }, GDT_Float32, k.nodata);
+    LogRecorder log;
+    const auto d = load_elevation_data(u8(dir / "dem.tif"), {parcel(105.051, 21.901, 105.079, 21.919)}, log.sink());
+    EXPECT_EQ(d.samples.size(), kept_cells(20, 30, window_hole)) << base::join(log.lines, "\n");
+    for (size_t i = 0; i < d.samples.size(); ++i) ASSERT_NEAR(d.samples.alts[i], 42.0, 1e-9) << i;
+  }
+
+  // A window of no-data cells only: the warning and no sample.
+  ScratchDir dir;
+  make_geotiff(dir / "void.tif", 200, 200, kGeoGt, "EPSG:4326", [](int, int) { return -9999.0; }, GDT_Int16,
+               -9999.0);
+  LogRecorder log;
+  const auto none = load_elevation_data(u8(dir / "void.tif"), {parcel(105.051, 21.901, 105.079, 21.919)}, log.sink());
+  EXPECT_EQ(none.samples.size(), 0u);
+  ASSERT_EQ(log.lines.size(), 5u);
+  EXPECT_EQ(log.lines[3], "CẢNH BÁO: Không có dữ liệu cao độ nào được trích xuất. Kiểm tra lại ranh giới KML.");
+}
+
+// The cap counts the samples after the 3x zoom: 20 million at most.
+TEST(ElevationGeotiff, SizeCapAfterTheZoomOnBothSides) {
+  EXPECT_NO_THROW(input::check_geotiff_grid_size(4472, 4472));  // 19,998,784
+  EXPECT_NO_THROW(input::check_geotiff_grid_size(20'000'000, 1));
+  try {
+    input::check_geotiff_grid_size(4472, 4473);  // 20,003,256
+    FAIL() << "no refusal";
+  } catch (const std::exception& e) {
+    const std::string m = e.what();
+    EXPECT_NE(m.find("4472x4473"), std::string::npos) << m;
+    EXPECT_NE(m.find("20003256"), std::string::npos) << m;
+    EXPECT_NE(m.find("20000000"), std::string::npos) << m;
+    EXPECT_NE(m.find("thô hơn"), std::string::npos) << m;
+  }
+  EXPECT_THROW(input::check_geotiff_grid_size(20'000'001, 1), std::runtime_error);
+
+  // A model of 1500 x 1500 cells read whole would give 4500 x 4500 samples:
+  // refused before anything is read.
+  ScratchDir dir;
+  make_geotiff(dir / "fine.tif", 1500, 1500, {105.0, 0.0001, 0, 22.0, 0, -0.0001}, "EPSG:4326",
+               [](int, int) { return 5.0; }, GDT_Int16);
+  LogRecorder log;
+  const auto d = load_elevation_data(u8(dir / "fine.tif"), {parcel(105.0, 21.85, 105.15, 22.0)}, log.sink());
+  EXPECT_EQ(d.samples.size(), 0u);
+  ASSERT_EQ(log.lines.size(), 4u);
+  EXPECT_EQ(log.lines[2].rfind("LỖI đọc file TIF: Mô hình độ cao quá chi tiết", 0), 0u) << log.lines[2];
+  EXPECT_NE(log.lines[2].find("4500x4500"), std::string::npos) << log.lines[2];
+}
+
 // A projected raster: samples come back as longitude/latitude, on the
 // up-sampled lattice of the raster's own system.
 TEST(ElevationGeotiff, ProjectedRasterComesBackInLongitudeLatitudeOrder) {
@@ -289,12 +389,17 @@ TEST(ElevationGeotiff, FailuresAreLoggedAndTheStepGoesOn) {
   write_text(dir / "fake.tif", "không phải ảnh");
   make_geotiff(dir / "nocrs.tif", 20, 20, kGeoGt, "", terrain);
   make_geotiff(dir / "dem.tif", 20, 20, kGeoGt, "EPSG:4326", terrain);
+  // Without a georeference GDAL would place the cells at 0..20 degrees.
+  make_geotiff(dir / "nogt.tif", 20, 20, kGeoGt, "EPSG:4326", terrain, GDT_Float64, std::nullopt, false);
+  make_geotiff(dir / "flat.tif", 20, 20, {105.0, 0.001, 0, 22.0, 0, 0}, "EPSG:4326", terrain);
   struct Case {
     const char* file;
     std::vector<KmlFeature> features;
   };
   const Case cases[] = {{"fake.tif", {parcel(105.001, 21.981, 105.01, 21.99)}},
                         {"nocrs.tif", {parcel(105.001, 21.981, 105.01, 21.99)}},
+                        {"nogt.tif", {parcel(5.001, 10.981, 5.01, 10.99)}},
+                        {"flat.tif", {parcel(105.001, 21.981, 105.01, 21.99)}},
                         {"dem.tif", {}},
                         {"missing.tif", {parcel(105.001, 21.981, 105.01, 21.99)}}};
   for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,17 +16,21 @@
 namespace rc::test {
 
 // Writes a one-band GeoTIFF of width x height cells whose cell (row, col)
-// holds value(row, col). srs "" writes no spatial reference.
+// holds value(row, col). srs "" writes no spatial reference; nodata, when
+// given, is declared as the band's no-data value; with_geotransform false
+// leaves the raster without georeference.
 inline void make_geotiff(const std::filesystem::path& path, int width, int height, const std::array<double, 6>& gt,
                          const std::string& srs, const std::function<double(int, int)>& value,
-                         GDALDataType type = GDT_Float64) {
+                         GDALDataType type = GDT_Float64, std::optional<double> nodata = std::nullopt,
+                         bool with_geotransform = true) {
   GDALAllRegister();
   GDALDriverH drv = GDALGetDriverByName("GTiff");
   if (!drv) throw std::runtime_error("no GTiff driver");
   GDALDatasetH ds = GDALCreate(drv, path.c_str(), width, height, 1, type, nullptr);
   if (!ds) throw std::runtime_error("cannot create " + path.string());
   std::array<double, 6> g = gt;
-  GDALSetGeoTransform(ds, g.data());
+  if (with_geotransform) GDALSetGeoTransform(ds, g.data());
+  if (nodata) GDALSetRasterNoDataValue(GDALGetRasterBand(ds, 1), *nodata);
   if (!srs.empty()) {
     OGRSpatialReferenceH s = OSRNewSpatialReference(nullptr);
     OSRSetFromUserInput(s, srs.c_str());
