@@ -37,8 +37,8 @@ std::string fixed_terrace_report_text(const FixedTerraceReport& r) {
   return out;
 }
 
-void write_fixed_terrace_report(const std::string& folder, const std::string& name, const FixedTerraceReport& r) {
-  base::write_file_atomic(base::path_from_utf8(folder) / base::path_from_utf8(name), fixed_terrace_report_text(r));
+void write_fixed_terrace_report(const std::filesystem::path& path, const FixedTerraceReport& r) {
+  base::write_file_atomic(path, fixed_terrace_report_text(r));
 }
 
 }  // namespace rc::pipeline

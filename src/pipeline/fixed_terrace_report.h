@@ -1,6 +1,7 @@
 // The plain-text report of a feature's fixed-interval terraces.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,8 @@ std::string fixed_terrace_report_name(const std::string& key);
 // no line end after the last one.
 std::string fixed_terrace_report_text(const FixedTerraceReport& r);
 
-// Writes the text to folder/name through a temporary file renamed into
-// place; throws std::runtime_error when it cannot.
-void write_fixed_terrace_report(const std::string& folder, const std::string& name, const FixedTerraceReport& r);
+// Writes the text to path (BuildContext::output_file) through a temporary
+// file renamed into place; throws std::runtime_error when it cannot.
+void write_fixed_terrace_report(const std::filesystem::path& path, const FixedTerraceReport& r);
 
 }  // namespace rc::pipeline
