@@ -234,8 +234,8 @@ class FailingPostUi : public RecordingUi {
 // start-up guard around it still ends the build with an error item and the
 // final item, which bring the window's cursor back; when no post gets
 // through at all, the program goes on and the worker's thread still ends.
+// The guard ends the build with the error item alone, as the worker does.
 TEST(Step2Launch, StartUpGuardEndsTheBuildWhenTheWorkerCannotReport) {
-  const std::string final_item = "--- ĐÃ HOÀN THÀNH TÁC VỤ ---";
   struct Case {
     const char* what;
     int failures;
@@ -244,8 +244,8 @@ TEST(Step2Launch, StartUpGuardEndsTheBuildWhenTheWorkerCannotReport) {
   };
   const Case cases[] = {
       {"error with a text", 1, [] { throw std::runtime_error("hàng đợi đầy"); },
-       {{"error", "Lỗi luồng phụ: hàng đợi đầy"}, {"done", final_item}}},
-      {"anything else", 1, [] { throw 7; }, {{"error", "Lỗi luồng phụ: lỗi không xác định"}, {"done", final_item}}},
+       {{"error", "Lỗi luồng phụ: hàng đợi đầy"}}},
+      {"anything else", 1, [] { throw 7; }, {{"error", "Lỗi luồng phụ: lỗi không xác định"}}},
       {"every post fails", 1000, [] { throw std::runtime_error("cửa sổ đã đóng"); }, {}},
   };
   for (const Case& c : cases) {

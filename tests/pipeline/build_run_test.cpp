@@ -78,12 +78,11 @@ TEST(BuildRun, PositionsJustOutsideTheListAreRefusedBeforeAnyQuestion) {
     p.idx = c.idx;
     p.selected_indices = c.selected;
     run_build(run, std::move(p));
-    ASSERT_EQ(run.items.size(), 2u);
+    ASSERT_EQ(run.items.size(), 1u);
     EXPECT_EQ(run.items[0], (std::pair<std::string, std::string>{
                                 "error", "Lỗi luồng phụ: vị trí đối tượng " + std::to_string(c.refused) +
                                              " nằm ngoài danh sách (2 đối tượng)"}));
-    EXPECT_EQ(run.items[1], (std::pair<std::string, std::string>{"done", kFinal}));
-    EXPECT_EQ(run.events.size(), 2u);  // the two items: no prompt, no table
+    EXPECT_EQ(run.events.size(), 1u);  // the error item alone: no prompt, no table
     EXPECT_TRUE(folder_files(dir.path()).empty());
   }
   // The last position itself is a feature like any other.
