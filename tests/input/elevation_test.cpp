@@ -351,6 +351,49 @@ TEST(ElevationGeotiff, SizeCapAfterTheZoomOnBothSides) {
   EXPECT_NE(log.lines[2].find("4500x4500"), std::string::npos) << log.lines[2];
 }
 
+// A parcel over each edge of the raster in turn: the samples stop at that
+// edge, whichever it is, and keep the raster's height right up to it. Each
+// sample stands at the top-left corner of its up-sampled cell, so the west
+// and north edges are reached exactly, the east and south ones a third of a
+// cell short.
+TEST(ElevationGeotiff, SamplesStopAtEveryEdgeOfTheRaster) {
+  ScratchDir dir;
+  // 105.0 to 105.2 E, 21.8 to 22.0 N.
+  make_geotiff(dir / "dem.tif", 200, 200, kGeoGt, "EPSG:4326", [](int, int) { return 42.0; });
+  const double third = 0.001 / 3;
+  struct Case {
+    const char* side;
+    KmlFeature parcel;
+    std::function<double(const input::ElevationSamples&, size_t)> coord;  // the coordinate toward the edge
+    double edge;  // where the samples must stop: the extreme coordinate
+    int sign;     // +1: the samples stay below the edge, -1: above it
+  };
+  const Case cases[] = {
+      {"west", parcel(104.990, 21.900, 105.010, 21.910), [](const auto& s, size_t k) { return s.lons[k]; }, 105.0, -1},
+      {"east", parcel(105.190, 21.900, 105.230, 21.910), [](const auto& s, size_t k) { return s.lons[k]; },
+       105.2 - third, 1},
+      {"north", parcel(105.100, 21.990, 105.110, 22.020), [](const auto& s, size_t k) { return s.lats[k]; }, 22.0, 1},
+      {"south", parcel(105.100, 21.780, 105.110, 21.810), [](const auto& s, size_t k) { return s.lats[k]; },
+       21.8 + third, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    LogRecorder log;
+    const auto d = load_elevation_data(u8(dir / "dem.tif"), {c.parcel}, log.sink());
+    ASSERT_GT(d.samples.size(), 0u) << base::join(log.lines, "\n");
+    double extreme = -INFINITY;
+    for (size_t k = 0; k < d.samples.size(); ++k) {
+      ASSERT_NEAR(d.samples.alts[k], 42.0, 1e-9) << k;
+      ASSERT_GT(d.samples.lons[k], 105.0 - 1e-9) << k;
+      ASSERT_LT(d.samples.lons[k], 105.2 - 1e-9) << k;
+      ASSERT_GT(d.samples.lats[k], 21.8 + 1e-9) << k;
+      ASSERT_LT(d.samples.lats[k], 22.0 + 1e-9) << k;
+      extreme = std::max(extreme, c.sign * c.coord(d.samples, k));
+    }
+    EXPECT_NEAR(c.sign * extreme, c.edge, 1e-9);
+  }
+}
+
 // A projected raster: samples come back as longitude/latitude, on the
 // up-sampled lattice of the raster's own system.
 TEST(ElevationGeotiff, ProjectedRasterComesBackInLongitudeLatitudeOrder) {
