@@ -88,6 +88,30 @@ TEST(WriteFileAtomic, MissingFolderIsAnErrorAndTargetStaysIntact) {
   }
 }
 
+// Every control character, and no other, becomes "_" in a file name: C0
+// (NUL included, which would cut the path short), DEL and C1 to its last
+// character U+009F; the characters next to those ranges stay.
+TEST(FitFileName, EveryControlCharacterAndNoOther) {
+  for (char32_t c = 0; c < 0x3000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const bool control = general_category(c) == "Cc";
+    const std::string ch = to_utf8(c);
+    const std::string want = (control || c == U'/') ? "Lô_A.kml" : "Lô" + ch + "A.kml";
+    ASSERT_EQ(fit_file_name("Lô" + ch + "A.kml"), want) << "U+" << std::hex << static_cast<uint32_t>(c);
+    ASSERT_EQ(is_control(c), control) << "U+" << std::hex << static_cast<uint32_t>(c);
+  }
+  struct Case {
+    std::string name;
+    std::string fitted;
+  };
+  const Case edges[] = {
+      {std::string("a\0b", 3), "a_b"}, {"a\x1F" "b", "a_b"},         {"a b", "a b"},
+      {"a~b", "a~b"},                 {"a\x7F" "b", "a_b"},           {"a\xC2\x80" "b", "a_b"},
+      {"a\xC2\x9F" "b", "a_b"},       {"a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+  };
+  for (const Case& e : edges) EXPECT_EQ(fit_file_name(e.name), e.fitted);
+}
+
 TEST(CreateUniqueFile, NeverFollowsAPlantedLink) {
   test::ScratchDir dir;
   const fs::path a = create_unique_file(dir.path(), "font-", ".ttf");

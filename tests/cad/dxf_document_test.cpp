@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/unicode.h"
 #include "cad/dxf.h"
 #include "cad/dxf_readers.h"
 #include "cad/dxf_structure.h"
@@ -85,6 +86,32 @@ TEST(DxfNames, ForbiddenCharactersAndControlsAreRefusedEverywhere) {
     EXPECT_THROW(doc.modelspace().add_line({0, 0, 0}, {1, 1, 0}, on(name)), DxfError);
     EXPECT_EQ(doc.modelspace().entity_count(), 0u);
     EXPECT_EQ(doc.layer_names(), (std::vector<std::string>{"0"}));
+  }
+}
+
+// The controls DXF refuses in names are exactly Unicode's: C0 (up to U+001F),
+// DEL and C1 (U+0080 to U+009F, the last one included); blank, "~", the
+// no-break space after C1 and everything beyond stand in names.
+TEST(DxfNames, ControlsRefusedAreExactlyTheUnicodeControls) {
+  const std::u32string listed = U"<>/\\\":;?*|=`";
+  size_t wrong = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;  // surrogates are no characters
+    const bool want = base::general_category(c) == "Cc" || listed.find(c) != std::u32string::npos;
+    if (is_forbidden_name_char(c) != want && ++wrong <= 5) {
+      ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(c) << (want ? " must" : " must not") << " be refused";
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+  struct Case {
+    char32_t c;
+    bool refused;
+  };
+  const Case edges[] = {{0x00, true},  {0x1F, true}, {0x20, false}, {0x7E, false}, {0x7F, true},
+                        {0x80, true},  {0x9F, true}, {0xA0, false}, {0xA1, false}};
+  for (const Case& e : edges) {
+    const std::string name = "Lô" + base::to_utf8(e.c) + "A";
+    EXPECT_EQ(is_valid_table_name(name), !e.refused) << std::hex << static_cast<uint32_t>(e.c);
   }
 }
 

@@ -174,6 +174,28 @@ TEST(Step2Params, PlantingModeHasNoSamplesAndDigitNamesStayText) {
   EXPECT_EQ(p.namemask, "f_007_2024-05-06-070809");
 }
 
+// Both ends of the control ranges in a feature name: the first and last C0
+// and C1 characters and DEL become "_" in the folder name; the no-break space
+// right after C1 stays as it is.
+TEST(Step2FolderName, FirstAndLastControlCharactersOfEachRange) {
+  const std::string stamp = "2024-05-06-070809";
+  struct Case {
+    std::string name;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {std::string("A\0B", 3), "f_A_B_"}, {"A\x01" "B", "f_A_B_"},     {"A\x1F" "B", "f_A_B_"},
+      {"A\x7F" "B", "f_A_B_"},           {"A\xC2\x80" "B", "f_A_B_"}, {"A\xC2\x9F" "B", "f_A_B_"},
+      {"A\xC2\xA0" "B", "f_A\xC2\xA0" "B_"}, {"A~B", "f_A~B_"},
+  };
+  for (const Case& c : cases) {
+    LogRecorder log;
+    const auto s = input::step2_confirm_selection(features_named({c.name}), {0}, "contour", log.sink());
+    ASSERT_TRUE(s);
+    EXPECT_EQ(input::project_folder_name("/d/f.kml", *s, stamp), c.folder + stamp) << c.folder;
+  }
+}
+
 // A 300-character feature name launched the build into "File name too
 // long"; the folder is now made under the cut name.
 TEST(Step2FolderName, AThreeHundredCharacterNameMakesItsFolder) {
