@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <limits>
 #include <vector>
 
 #include "numeric/numeric_error.h"
 #include "numeric/resample.h"
+#include "oracle_io.h"
+#include "support/test_support.h"
 
 namespace rc::numeric {
 namespace {
@@ -117,6 +122,59 @@ TEST(SampleHeights, FilledGridTakesTheNearestSampleWhereLinearGivesNothing) {
   EXPECT_EQ(g.ZI(8, 10), 100);  // (45, 35) -> sample (40, 30)
   TerrainGrid again = h.linear_grid({-5, -5, 45, 32}, 5.0);
   EXPECT_EQ(fill_nearest(again, h.nearest()), 11u * 9 - 9u * 7);
+}
+
+TEST(InsidePath, AgreesWithMatplotlibAlsoOnEdgesAndVertices) {
+  // A ring with a notch, an edge along a grid line and a slanted edge; the
+  // points are the nodes of a lattice that runs through the vertices and
+  // along the edges, and random points.
+  const std::vector<XY> ring = {{0, 0}, {30, 0}, {30, 20}, {20, 20}, {20, 10}, {10, 10}, {10, 20}, {0, 30}};
+  std::vector<XY> points;
+  for (int r = -2; r <= 32; ++r) {
+    for (int c = -2; c <= 32; ++c) points.push_back({c * 1.0, r * 1.0});
+  }
+  std::uint32_t seed = 7;
+  for (int i = 0; i < 2000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double x = (seed >> 8) / 16777216.0 * 34 - 2;
+    seed = seed * 1664525u + 1013904223u;
+    points.push_back({x, (seed >> 8) / 16777216.0 * 34 - 2});
+  }
+  rc::test::ScratchDir dir;
+  std::vector<double> ring_raw, points_raw;
+  for (const XY& p : ring) ring_raw.insert(ring_raw.end(), {p.x, p.y});
+  for (const XY& p : points) points_raw.insert(points_raw.end(), {p.x, p.y});
+  test::write_doubles(dir / "ring.bin", ring_raw);
+  test::write_doubles(dir / "points.bin", points_raw);
+  const auto r = rc::test::run_python_tool(
+      "num_inside_path.py", {(dir / "ring.bin").string(), (dir / "points.bin").string(), (dir / "out.bin").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::ifstream f(dir / "out.bin", std::ios::binary);
+  const std::string ref((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(ref.size(), points.size());
+  size_t inside = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    EXPECT_EQ(inside_path(ring, points[i]), ref[i] == 1) << points[i].x << " " << points[i].y;
+    inside += ref[i] == 1;
+  }
+  EXPECT_GT(inside, points.size() / 4);
+  EXPECT_LT(inside, points.size() * 3 / 4);
+  // A closing vertex repeated at the end changes nothing; too few vertices
+  // enclose nothing.
+  std::vector<XY> closed = ring;
+  closed.push_back(ring.front());
+  for (const XY& p : points) ASSERT_EQ(inside_path(closed, p), inside_path(ring, p));
+  EXPECT_FALSE(inside_path(std::vector<XY>{{0, 0}, {5, 5}}, {1, 1}));
+}
+
+TEST(InsidePath, MaskLeavesOnlyTheNodesInsideTheRing) {
+  TerrainGrid g = grid_layout({0, 0, 10, 10}, 5);
+  std::fill(g.ZI.values().begin(), g.ZI.values().end(), 1.0);
+  mask_outside_path(g, std::vector<XY>{{-1, -1}, {6, -1}, {6, 6}, {-1, 6}});
+  // Nodes (0,0), (5,0), (0,5), (5,5) inside; the rest masked.
+  for (size_t r = 0; r < g.rows(); ++r) {
+    for (size_t c = 0; c < g.cols(); ++c) EXPECT_EQ(std::isnan(g.ZI(r, c)), r > 1 || c > 1) << r << " " << c;
+  }
 }
 
 TEST(ResampleLine, CutsEachSegmentIntoWholeStepsAndEndsOnTheLastVertex) {

@@ -1,0 +1,550 @@
+// The terrain-surface mode: its set-up questions, its steps per feature, and
+// whole builds read back by independent readers (ezdxf, matplotlib, SciPy,
+// GDAL/OGR through tests/tools/surface_oracle.py).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "base/files.h"
+#include "base/numtext.h"
+#include "base/strings.h"
+#include "pipeline/build_context.h"
+#include "pipeline/fixed_terrace_report.h"
+#include "pipeline/fixed_terraces.h"
+#include "pipeline/surface.h"
+#include "pipeline/surface_site.h"
+
+namespace rc::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Item = std::pair<std::string, std::string>;
+
+const char* const kFinal = "--- ĐÃ HOÀN THÀNH TÁC VỤ ---";
+const char* const kDrawing3d = "3D_Result_contour_Khu_đồi_Site_2024-05-01-101500_.dxf";
+
+std::vector<std::string> lines_of(const std::string& text) { return base::split(text, "\r\n"); }
+
+// Items of the build from the first one with this text on.
+std::vector<Item> items_from(const BuildRun& run, const std::string& first) {
+  auto it = std::find_if(run.items.begin(), run.items.end(), [&](const Item& i) { return i.second == first; });
+  return {it, run.items.end()};
+}
+
+// ---------------------------------------------------------------- set-up
+
+struct IntervalCase {
+  const char* name;
+  std::string typed;
+  Item last;  // the last item of the build
+  bool ends = true;
+};
+
+void PrintTo(const IntervalCase& c, std::ostream* os) { *os << c.name; }
+
+class IntervalTest : public ::testing::TestWithParam<IntervalCase> {};
+
+TEST_P(IntervalTest, IntervalPromptEndsOrSetsUpTheBuild) {
+  const IntervalCase& c = GetParam();
+  ScratchDir dir;
+  BuildRun run({"3405", "V1", "no", c.typed, "no", "no"});
+  run_build(run, site_params({polygon("Đồi A", u_parcel())}, surface_site(5), dir.path(), {0}));
+  ASSERT_FALSE(run.items.empty());
+  EXPECT_EQ(run.items.back(), c.last);
+  if (c.ends) {
+    // The build stopped at the prompt: no final item, no box, nothing written.
+    EXPECT_EQ(run.texts("done").size() + run.texts("error").size(), 1u);
+    for (const auto& e : run.events) EXPECT_NE(e.type, "error_box");
+    EXPECT_TRUE(folder_files(dir.path()).empty());
+  } else {
+    EXPECT_EQ(run.texts("error").size(), 0u) << run.texts("error").front();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, IntervalTest,
+    ::testing::Values(
+        IntervalCase{"cancelled", "<cancel>", {"done", "Hủy bỏ: Chưa chọn bước nhảy đồng mức."}},
+        IntervalCase{"zero", "0", {"error", "Bước nhảy phải lớn hơn 0."}},
+        IntervalCase{"negative", "-2", {"error", "Bước nhảy phải lớn hơn 0."}},
+        IntervalCase{"negative_zero", "-0.0", {"error", "Bước nhảy phải lớn hơn 0."}},
+        IntervalCase{"letters", "abc", {"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}},
+        IntervalCase{"decimal_comma", "0,5", {"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}},
+        IntervalCase{"infinite", "inf", {"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}},
+        IntervalCase{"not_a_number", "nan", {"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}},
+        // Some 5e10 levels over the site's 50 m: refused before any memory is taken.
+        IntervalCase{"too_many_levels", "1e-9", {"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}},
+        IntervalCase{"blanks_around", " 2.5 ", {"done", kFinal}, false},
+        IntervalCase{"whole", "1", {"done", kFinal}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SurfaceSetUp, IntervalIsLoggedInItsShortestForm) {
+  for (const auto& [typed, line] : std::vector<std::pair<std::string, std::string>>{
+           {" 2.5 ", "Đã thiết lập bước nhảy đồng mức: 2.5m"},
+           {"1", "Đã thiết lập bước nhảy đồng mức: 1.0m"},
+           {"5e-1", "Đã thiết lập bước nhảy đồng mức: 0.5m"}}) {
+    ScratchDir dir;
+    BuildRun run({"3405", "V1", "no", typed, "no", "no"});
+    run_build(run, site_params({polygon("Đồi A", u_parcel())}, surface_site(5), dir.path(), {0}));
+    EXPECT_TRUE(run.logged(line)) << typed;
+  }
+}
+
+TEST(SurfaceSetUp, WithoutAnyHeightNoLevelsCanBeFormed) {
+  ScratchDir dir;
+  SurfaceSite none;
+  BuildRun run({"3405", "V1", "no", "1"});
+  run_build(run, site_params({polygon("Đồi A", u_parcel())}, none, dir.path(), {0}));
+  EXPECT_EQ(run.items.back(), (Item{"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}));
+}
+
+TEST(SurfaceSetUp, QuestionsComeInOrderAndAutoRouteAsksNoTerraceQuestion) {
+  ScratchDir dir;
+  BuildRun contour({"3405", "V1", "no", "5", "no", "no"});
+  run_build(contour, site_params({polygon("Đồi A", u_parcel())}, surface_site(5), dir.path(), {0}));
+  std::vector<std::string> asked;
+  for (const auto& e : contour.events) {
+    if (e.type.rfind("ask_", 0) == 0) asked.push_back(e.text);
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{
+                       "Chọn hoặc nhập mã EPSG:", "Chọn hoặc nhập tiền tố dự án:",
+                       "Bạn có cần vẽ lớp mặt nạ 3d địa hình cho khu vừa chọn không (3D-MESH_3D_) ? ",
+                       "Chọn hoặc nhập bước cho coutour ( tính bằng mét):",
+                       "Bạn có muốn tạo TUYẾN mép mặt bằng ( TÁCH MẶT BẰNG THEO LỚP CAO ĐỘ) và XUẤT BÁO CÁO không?",
+                       "Bạn có chọn cắt băng thích ứng theo độ dốc không (Tạo taluy-băng trồng cây)?"}));
+
+  ScratchDir dir2;
+  BuildRun route({"3405", "V1", "no", "5"});
+  run_build(route, site_params({polygon("Đồi A", u_parcel())}, surface_site(5), dir2.path(), {0}, "auto_route"));
+  for (const auto& e : route.events) {
+    EXPECT_TRUE(e.type != "ask_yes_no" || e.text.find("TUYẾN mép") == std::string::npos);
+  }
+  EXPECT_EQ(route.items.back(), (Item{"done", kFinal}));
+  EXPECT_TRUE(fs::exists(dir2 / "3D_Result_auto_route_Khu_đồi_Site_2024-05-01-101500_.dxf"));
+}
+
+TEST(SurfaceSetUp, CancelledAdaptiveDialogIsReportedAndTheBuildGoesOn) {
+  ScratchDir dir;
+  BuildRun run({"3405", "V1", "no", "5", "no", "yes", "<cancel>"});
+  run_build(run, site_params({polygon("Đồi A", u_parcel())}, surface_site(5), dir.path(), {0}));
+  const auto tail = items_from(run, "--- Đang khởi tạo hệ thống giật băng trồng cây thích ứng theo độ dốc ---");
+  ASSERT_GE(tail.size(), 2u);
+  EXPECT_EQ(tail[1], (Item{"done", "Hủy bỏ lệnh cắt băng tầng theo thích ứng."}));
+  EXPECT_TRUE(run.logged("Lô A :Đang Vẽ đồng mức") || run.logged("Đồi A :Đang Vẽ đồng mức"));
+  EXPECT_EQ(run.items.back(), (Item{"done", kFinal}));
+}
+
+// ---------------------------------------------------------------- levels and boundary
+
+TEST(ContourLevels, StartAtTheLowestSampleAndReachPastTheHighest) {
+  EXPECT_EQ(pipeline::contour_levels({100.3, 112.7, 104.0}, 5),
+            (std::vector<double>{100.3, 100.3 + 5, 100.3 + 10, 100.3 + 15}));
+  EXPECT_EQ(pipeline::contour_levels({7.0, NAN, 7.0}, 2), (std::vector<double>{7.0}));
+  EXPECT_EQ(pipeline::contour_levels({0.0, 10.0}, 2.5), (std::vector<double>{0, 2.5, 5, 7.5, 10}));
+  EXPECT_EQ(pipeline::contour_levels({NAN}, 1), std::nullopt);
+  EXPECT_EQ(pipeline::contour_levels({1.0}, 0), std::nullopt);
+  EXPECT_EQ(pipeline::contour_levels({1.0}, INFINITY), std::nullopt);
+  // At most 100,000 levels: one more height step passes the limit.
+  EXPECT_EQ(pipeline::contour_levels({0.0, 99'999.0}, 1)->size(), 100'000u);
+  EXPECT_EQ(pipeline::contour_levels({0.0, 100'000.0}, 1), std::nullopt);
+}
+
+struct DensifyCase {
+  const char* name;
+  std::vector<geo::XY> in;
+  std::vector<geo::XY> out;
+};
+
+TEST(DensifyBoundary, PiecesOfTenToTwentyMetresAndTheLastSegmentClosesTheLine) {
+  const DensifyCase cases[] = {
+      {"square_35m_ring",
+       {{0, 0}, {35, 0}, {35, 35}, {0, 35}, {0, 0}},
+       {{0, 0}, {35.0 / 3, 0}, {70.0 / 3, 0}, {35, 0}, {35, 35.0 / 3}, {35, 70.0 / 3}, {35, 35},
+        {70.0 / 3, 35}, {35.0 / 3, 35}, {0, 35}, {0, 70.0 / 3}, {0, 35.0 / 3}, {0, 0}}},
+      {"segment_25m_gives_two_pieces", {{0, 0}, {25, 0}}, {{0, 0}, {12.5, 0}, {25, 0}, {12.5, 0}}},
+      {"segment_under_10m_gives_its_start", {{0, 0}, {9.99, 0}, {9.99, 5}}, {{0, 0}, {9.99, 0}, {9.99, 5}}},
+      {"exactly_10m", {{0, 0}, {10, 0}}, {{0, 0}, {10, 0}}},
+      {"a_point", {{3, 4}}, {{3, 4}}},
+      {"nothing", {}, {}},
+  };
+  for (const DensifyCase& c : cases) {
+    const auto got = pipeline::densify_boundary(c.in);
+    ASSERT_EQ(got.size(), c.out.size()) << c.name;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].x, c.out[i].x, 1e-12) << c.name << " " << i;
+      EXPECT_NEAR(got[i].y, c.out[i].y, 1e-12) << c.name << " " << i;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- whole builds
+
+// The oracle's figures for the 3D drawing of the build in dir.
+Json run_oracle(const ScratchDir& dir, const std::string& input) {
+  {
+    std::ofstream f(dir / "oracle_in.json");
+    f << input;
+  }
+  const CommandResult r = run_python_tool(
+      "surface_oracle.py", {(dir / "oracle_in.json").string(), (dir / kDrawing3d).string(), (dir / "oracle_out.json").string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
+  return Json::parse(base::read_file(dir / "oracle_out.json"));
+}
+
+TEST(SurfaceBuild, ContoursMeshAndTerraceLengthsMatchIndependentReaders) {
+  ScratchDir dir;
+  const SurfaceSite site = surface_site();
+  BuildRun run({"3405", "V1", "yes", "2", "yes", "2,0.7"});
+  run_build(run, site_params({polygon("Đồi A", u_parcel())}, site, dir.path(), {0}));
+  ASSERT_EQ(run.items.back(), (Item{"done", kFinal}));
+  EXPECT_TRUE(run.texts("error").empty()) << run.texts("error").front();
+
+  const SiteFrame frame;
+  const std::vector<geo::XY> boundary = pipeline::densify_boundary(frame.local(u_parcel()));
+  const std::vector<double> levels = *pipeline::contour_levels(site.alts, 2);
+  const auto [lo, hi] = std::minmax_element(site.alts.begin(), site.alts.end());
+  const std::vector<double> benches = pipeline::bench_levels(*lo, *hi, 2);
+  const Json o = run_oracle(dir, "{\"samples\":" + json_samples(frame, site) + ",\"boundary\":" +
+                                     json_points(boundary) + ",\"levels\":" + json_numbers(levels) +
+                                     ",\"contour_layer\":\"3D-CONTOUR_3D_Đồi_A\",\"mesh_layer\":\"3D-MESH_3D_Đồi_A\"" +
+                                     ",\"benches\":" + json_numbers(benches) + ",\"outer_offset\":" +
+                                     json_number(2 * 0.7) + "}");
+
+  // The drawing: nothing for ezdxf to fix, readable by GDAL, each layer in its colour.
+  EXPECT_EQ(o["audit"]["errors"].integer(), 0);
+  EXPECT_EQ(o["audit"]["fixes"].integer(), 0);
+  EXPECT_GT(ogr_feature_count(dir / kDrawing3d), 0);
+  for (const auto& [layer, colour] : std::vector<std::pair<std::string, int>>{
+           {"3D-MESH_3D_Đồi_A", 8}, {"3D-CONTOUR_3D_Đồi_A", 3}, {"3D-TERRACE_LINES_Đồi_A", 2}}) {
+    ASSERT_TRUE(o["layers"].has(layer)) << layer;
+    EXPECT_EQ(o["layers"][layer].integer(), colour) << layer;
+  }
+  EXPECT_EQ(o["own_colours"].integer(), 0);
+
+  // Contour lines: per level, as many as matplotlib traces, of the same total length.
+  const Json& ref = o["contours_ref"];
+  const Json& got = o["contours_dxf"];
+  ASSERT_EQ(got.size(), ref.size());
+  size_t traced = 0;
+  for (size_t i = 0; i < ref.size(); ++i) {
+    EXPECT_EQ(got[i]["level"].num(), ref[i]["level"].num());
+    EXPECT_FALSE(got[i].has("unexpected") || got[i].has("mixed_heights")) << got[i]["level"].num();
+    EXPECT_EQ(got[i]["count"].integer(), ref[i]["count"].integer()) << ref[i]["level"].num();
+    EXPECT_NEAR(got[i]["length"].num(), ref[i]["length"].num(), 1e-6) << ref[i]["level"].num();
+    traced += static_cast<size_t>(ref[i]["count"].integer());
+  }
+  EXPECT_GT(traced, 10u);
+
+  // Mesh: every face inside the boundary, on the plane of its mesh triangle,
+  // and all of them together cover the boundary within the samples' hull.
+  const Json& faces = o["faces"];
+  EXPECT_GT(faces["count"].integer(), 100);
+  EXPECT_LE(faces["max_outside_area"].num(), 1e-6);
+  EXPECT_LE(faces["max_z_off_plane"].num(), 1e-6);
+  EXPECT_NEAR(faces["area"].num() / o["mesh_area_ref"].num(), 1.0, 1e-6);
+
+  // Fixed terraces: one report line per bench whose outer edge has pieces.
+  const auto report = lines_of(base::read_file(dir / "REPORT_contour_Đồi_A.txt"));
+  const auto heading = std::find(report.begin(), report.end(), "CHI TIẾT TỪNG TẦNG:");
+  ASSERT_NE(heading, report.end());
+  std::vector<std::string> expected;
+  double total = 0;
+  for (const auto& b : o["benches_ref"].arr()) {
+    if (b["outer_length"].num() <= 0) continue;
+    total += b["outer_length"].num();
+    expected.push_back("Tầng " + base::format_fixed(b["lv"].num(), 1) + "m: Chiều dài băng ~" +
+                       base::format_fixed(b["outer_length"].num(), 2) + "m");
+  }
+  EXPECT_GT(expected.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(heading + 1, report.end()), expected);
+  EXPECT_EQ(report[14], "- Tổng số tầng băng: " + std::to_string(expected.size()));
+  EXPECT_EQ(report[15], "- TỔNG CHIỀU DÀI BĂNG (Mép ngoài): " + base::format_fixed(total, 2) + " m");
+  EXPECT_EQ(report[6], "- Cao độ cao nhất (Z-max): " + base::format_fixed(*hi, 2) + " m");
+  EXPECT_EQ(report[7], "- Cao độ thấp nhất (Z-min): " + base::format_fixed(*lo, 2) + " m");
+}
+
+
+// The items a build put for one feature, from its first item to the first
+// item of the next feature (or the end of the build).
+std::vector<Item> feature_items(const BuildRun& run, const std::string& name) {
+  std::vector<Item> out = items_from(run, "--- Đang khởi tạo thông số và xử lý 3D cho " + name + " ---");
+  for (size_t i = 1; i < out.size(); ++i) {
+    if (out[i].second.rfind("--- Đang khởi tạo thông số và xử lý 3D cho ", 0) == 0 ||
+        out[i].second.rfind("--- ĐÃ XUẤT BÁO CÁO", 0) == 0) {
+      out.resize(i);
+      break;
+    }
+  }
+  return out;
+}
+
+TEST(SurfaceBuild, ItemsOfAFeatureComeInTheOrderOfItsSteps) {
+  ScratchDir dir;
+  const SurfaceSite site = surface_site(9);  // fewer than 500 triangles: no mesh progress
+  BuildRun run({"3405", "V1", "yes", "1", "yes", "3,0.5"});
+  run_build(run, site_params({polygon("Đồi A", u_parcel())}, site, dir.path(), {0}));
+
+  const SiteFrame frame;
+  const size_t points = pipeline::densify_boundary(frame.local(u_parcel())).size();
+  const std::vector<double> levels = *pipeline::contour_levels(site.alts, 1);
+  const auto [lo, hi] = std::minmax_element(site.alts.begin(), site.alts.end());
+  std::vector<Item> expected = {
+      {"log", "--- Đang khởi tạo thông số và xử lý 3D cho Đồi A ---"},
+      {"log", "--- Đồi A : Đang tính toán cao độ ranh giới cho " + std::to_string(points) + " điểm..."},
+      {"log", "--- Hoàn thành tính toán cao độ ranh giới Đồi A ---"},
+      {"log", "--- Đang tạo bề mặt lưới 3D bám ranh Đồi A ---"},
+      {"log", "Đồi A :Đang Vẽ đồng mức"},
+  };
+  for (size_t i = 0; i < levels.size(); i += 10) {
+    expected.push_back({"status", "Đang vẽ đường đồng mức tại cao độ: " + base::format_real(levels[i]) + "m"});
+  }
+  expected.push_back({"log", "Vẽ xong đồng mức Đồi A . Đang vẽ đường bao ranh..."});
+  expected.push_back({"log", "Đồi A :Đã vẽ xong Layer Bao ranh (Z thực)"});
+  expected.push_back({"log", "Đồi A : Đang khởi tạo thuật toán cắt mặt bằng theo đồng mức"});
+  expected.push_back({"log", "Đồi A : Thông số cắt tầng: Khoảng cách=3.0m, Tỷ lệ phẳng=0.5"});
+  int count = 0;
+  for (double lv : pipeline::bench_levels(*lo, *hi, 3)) {
+    ++count;
+    const std::string z = " (Z=" + base::format_fixed(lv, 1) + ")";
+    expected.push_back({"status", "Đồi A : Đang vẽ mép trong băng Tầng " + std::to_string(count) + z});
+    expected.push_back({"status", "Đồi A : Đang vẽ mép ngoài băng Tầng " + std::to_string(count) + z});
+  }
+  expected.push_back({"log", "Đồi A : Đã vẽ xong Layer Bao ranh (Z thực cho giật cấp theo đồng mức)"});
+  EXPECT_EQ(feature_items(run, "Đồi A"), expected);
+
+  // The summary box comes after the benches and before the boundary line.
+  const auto box = std::find_if(run.events.begin(), run.events.end(), [](const auto& e) { return e.type == "info_box"; });
+  ASSERT_NE(box, run.events.end());
+  EXPECT_EQ(box->title, "Báo cáo");
+  EXPECT_EQ(box->text.rfind("Đã tính toán xong!\n- Chênh cao: " + base::format_fixed(*hi - *lo, 1) +
+                                "m\n- Tổng chiều dài băng: ",
+                            0),
+            0u)
+      << box->text;
+  EXPECT_TRUE(box->text.ends_with("m\n- File báo cáo: REPORT_contour_Đồi_A.txt")) << box->text;
+  EXPECT_EQ((box + 1)->text, "Đồi A : Đã vẽ xong Layer Bao ranh (Z thực cho giật cấp theo đồng mức)");
+  const auto report = lines_of(base::read_file(dir / "REPORT_contour_Đồi_A.txt"));
+  EXPECT_EQ(report[12], "- Khoảng cách tầng (Interval): 3.0 m");
+  EXPECT_EQ(report[13], "- Tỷ lệ băng phẳng: 50%");
+}
+
+TEST(SurfaceBuild, FeaturesWithoutABoundaryPolygonAreSkippedAndTheBuildGoesOn) {
+  ScratchDir dir;
+  const std::vector<geo::KmlFeature> features = {
+      point("Giếng", {105.8010, 21.0010}),
+      line("Cọc", {{105.8010, 21.0010}, {105.80107, 21.0010}}),                      // 7 m: two points
+      line("Tam giác", {{105.8010, 21.0010}, {105.80107, 21.0010}, {105.8010, 21.00106}}),  // three points
+      polygon("Đồi A", u_parcel()),
+  };
+  BuildRun run({"3405", "V1", "no", "2", "no", "no"});
+  run_build(run, site_params(features, surface_site(9), dir.path(), {0, 1, 2, 3}));
+  EXPECT_EQ(run.texts("error"), (std::vector<std::string>{
+                                    "Bỏ qua Giếng: không tạo được vùng ranh giới từ đối tượng này.",
+                                    "Bỏ qua Cọc: không tạo được vùng ranh giới từ đối tượng này."}));
+  const auto giếng = feature_items(run, "Giếng");
+  EXPECT_EQ(giếng, (std::vector<Item>{{"log", "--- Đang khởi tạo thông số và xử lý 3D cho Giếng ---"},
+                                      {"log", "--- Giếng : Đang tính toán cao độ ranh giới cho 1 điểm..."},
+                                      {"log", "--- Hoàn thành tính toán cao độ ranh giới Giếng ---"},
+                                      {"error", "Bỏ qua Giếng: không tạo được vùng ranh giới từ đối tượng này."}}));
+  EXPECT_TRUE(run.logged("Vẽ xong đồng mức Tam giác . Đang vẽ đường bao ranh..."));
+  EXPECT_TRUE(run.logged("Vẽ xong đồng mức Đồi A . Đang vẽ đường bao ranh..."));
+  EXPECT_EQ(run.items.back(), (Item{"done", kFinal}));
+  const Json drawing = read_back(dir / kDrawing3d);
+  EXPECT_EQ(find_layer(drawing, "3D-CONTOUR_3D_Giếng"), nullptr);
+  EXPECT_NE(find_layer(drawing, "3D-CONTOUR_3D_Tam_giác"), nullptr);
+  EXPECT_NE(find_layer(drawing, "3D-CONTOUR_3D_Đồi_A"), nullptr);
+}
+
+TEST(SurfaceBuild, MeshWithoutTrianglesIsSkippedAndTheFeatureGoesOn) {
+  // Three samples on one parallel, in a frame of degrees (EPSG:4326), lie
+  // exactly in a row; two samples are too few anyway.
+  SurfaceSite on_a_line;
+  for (int i = 0; i < 3; ++i) {
+    on_a_line.lons.push_back(105.8005 + i * 0.0005);
+    on_a_line.lats.push_back(21.0005);
+    on_a_line.alts.push_back(100 + i);
+  }
+  SurfaceSite two = on_a_line;
+  two.lons.pop_back(), two.lats.pop_back(), two.alts.pop_back();
+  for (const auto& [epsg, site] : {std::pair{"4326", on_a_line}, std::pair{"3405", two}}) {
+    ScratchDir dir;
+    BuildRun run({epsg, "V1", "yes", "1", "yes", "1,0.7"});
+    run_build(run, site_params({polygon("Đồi A", u_parcel())}, site, dir.path(), {0}));
+    EXPECT_EQ(run.texts("error"),
+              std::vector<std::string>{"Bỏ qua lưới 3D cho Đồi A: không đủ điểm cao độ để tạo tam giác."})
+        << epsg;
+    EXPECT_TRUE(run.logged("Đồi A : Đã vẽ xong Layer Bao ranh (Z thực cho giật cấp theo đồng mức)")) << epsg;
+    EXPECT_EQ(run.items.back(), (Item{"done", kFinal})) << epsg;
+    const Json drawing = read_back(dir / kDrawing3d);
+    EXPECT_EQ(find_layer(drawing, "3D-MESH_3D_Đồi_A"), nullptr) << epsg;
+    EXPECT_NE(find_layer(drawing, "3D-TERRACE_LINES_Đồi_A"), nullptr) << epsg;
+    EXPECT_TRUE(fs::exists(dir / "REPORT_contour_Đồi_A.txt")) << epsg;
+  }
+}
+
+// A context set up as the worker sets it up before the mode: the frame of
+// the site and its samples in it.
+std::unique_ptr<pipeline::BuildContext> site_context(pipeline::BuildParams p, pipeline::BuildUi& ui) {
+  auto ctx = std::make_unique<pipeline::BuildContext>(std::move(p), ui);
+  ctx->frame.emplace(ctx->proj_ctx, "3405");
+  ctx->frame->set_anchor(kSiteAnchor.x, kSiteAnchor.y);
+  for (int i : ctx->p.selected_indices) ctx->active_features.push_back(&ctx->p.features[static_cast<size_t>(i)]);
+  for (size_t i = 0; i < ctx->p.alts.size(); ++i) {
+    const geo::XY xy = ctx->tr(ctx->p.lons[i], ctx->p.lats[i]);
+    ctx->pts_3d_local.push_back({xy.x, xy.y, ctx->p.alts[i]});
+    ctx->p_xy_local.push_back(xy);
+  }
+  return ctx;
+}
+
+TEST(SurfaceBuild, FeaturesOfOneSanitisedNameShareLayersButKeepTheirRecordsAndReports) {
+  ScratchDir dir;
+  const auto square_at = [](double lon, double lat) { return square(lon, lat, 0.0004); };
+  pipeline::ScriptedBuildUi ui({"no", "2", "yes", "<default>"});
+  auto ctx = site_context(site_params({polygon("Lô 1", square_at(105.8005, 21.0005)),
+                                       polygon("Lô 1!", square_at(105.8015, 21.0015)),
+                                       polygon("Lô_1_2", square_at(105.8010, 21.0020))},
+                                      surface_site(9), dir.path(), {0, 1, 2}),
+                          ui);
+  pipeline::run_surface_mode(*ctx);
+
+  std::vector<std::string> keys;
+  for (const auto& [key, entry] : ctx->fatherof_all_plots_data) {
+    keys.push_back(key);
+    ASSERT_TRUE(entry.contour_cs.has_value()) << key;
+    EXPECT_FALSE(entry.alldata.has_value()) << key;
+    EXPECT_EQ(entry.contour_cs->levels, *pipeline::contour_levels(ctx->p.alts, 2)) << key;
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"Lô_1", "Lô_1_2", "Lô_1_2_2"}));
+  // Each feature's own lines: the two squares lie on different ground.
+  EXPECT_NE(ctx->fatherof_all_plots_data.find("Lô_1")->contour_cs->allsegs,
+            ctx->fatherof_all_plots_data.find("Lô_1_2")->contour_cs->allsegs);
+  EXPECT_EQ(folder_files(dir.path()), (std::vector<std::string>{"REPORT_contour_Lô_1.txt", "REPORT_contour_Lô_1_2.txt",
+                                                                "REPORT_contour_Lô_1_2_2.txt"}));
+  EXPECT_EQ(lines_of(base::read_file(dir / "REPORT_contour_Lô_1_2.txt"))[2], "--- KHU: Lô 1! ---");
+  EXPECT_EQ(ctx->doc.layer_names(),
+            (std::vector<std::string>{"0", "3D-CONTOUR_3D_Lô_1", "3D-TERRACE_LINES_Lô_1", "3D-CONTOUR_3D_Lô_1_2",
+                                      "3D-TERRACE_LINES_Lô_1_2"}));
+  // The 2 m grid of the last feature stays in the context, every node with a height.
+  ASSERT_FALSE(ctx->grid_s.empty());
+  for (double z : ctx->ZI_S().values()) ASSERT_FALSE(std::isnan(z));
+}
+
+// ---------------------------------------------------------------- fixed terraces
+
+std::string without_date(const std::string& report) {
+  auto l = lines_of(report);
+  l.at(3).clear();
+  return base::join(l, "\r\n");
+}
+
+TEST(FixedTerraces, CancelledDialogGivesTheIntervalAndSevenTenths) {
+  ScratchDir cancelled, confirmed;
+  const SurfaceSite site = surface_site(9);
+  BuildRun a({"3405", "V1", "no", "2", "yes", "<cancel>"});
+  run_build(a, site_params({polygon("Đồi A", u_parcel())}, site, cancelled.path(), {0}));
+  BuildRun b({"3405", "V1", "no", "2", "yes", "2,0.7"});
+  run_build(b, site_params({polygon("Đồi A", u_parcel())}, site, confirmed.path(), {0}));
+  EXPECT_TRUE(a.logged("Đồi A : Thông số cắt tầng: Khoảng cách=2.0m, Tỷ lệ phẳng=0.7"));
+  EXPECT_EQ(without_date(base::read_file(cancelled / "REPORT_contour_Đồi_A.txt")),
+            without_date(base::read_file(confirmed / "REPORT_contour_Đồi_A.txt")));
+  EXPECT_EQ(base::read_file(cancelled / kDrawing3d), base::read_file(confirmed / kDrawing3d));
+}
+
+TEST(FixedTerraces, RefusedEntriesShowTheWarningAndTheCorrectedOnesAreUsed) {
+  ScratchDir dir;
+  BuildRun run({"3405", "V1", "no", "2", "yes", "0,0.7", "abc,1", "2.5", "3,-0.2"});
+  run_build(run, site_params({polygon("Đồi A", u_parcel())}, surface_site(9), dir.path(), {0}));
+  std::vector<std::string> warnings;
+  for (const auto& e : run.events) {
+    if (e.type == "warning_box") warnings.push_back(e.title + ": " + e.text);
+  }
+  EXPECT_EQ(warnings, std::vector<std::string>(3, "Lỗi: Vui lòng nhập số hợp lệ!"));
+  EXPECT_TRUE(run.logged("Đồi A : Thông số cắt tầng: Khoảng cách=3.0m, Tỷ lệ phẳng=-0.2"));
+  EXPECT_EQ(lines_of(base::read_file(dir / "REPORT_contour_Đồi_A.txt"))[13], "- Tỷ lệ băng phẳng: -20%");
+}
+
+TEST(FixedTerraces, AReportThatCannotBeWrittenIsReportedAndTheBuildGoesOn) {
+  ScratchDir dir;
+  fs::create_directory(dir / "REPORT_contour_Đồi_A.txt");
+  BuildRun run({"3405", "V1", "no", "2", "yes", "<default>"});
+  run_build(run, site_params({polygon("Đồi A", u_parcel())}, surface_site(9), dir.path(), {0}));
+  const auto errors = run.texts("error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Lỗi khi tạo cắt băng theo đồng mức: ", 0), 0u) << errors[0];
+  for (const auto& e : run.events) EXPECT_NE(e.title, "Báo cáo");
+  EXPECT_FALSE(run.logged("Đồi A : Đã vẽ xong Layer Bao ranh (Z thực cho giật cấp theo đồng mức)"));
+  EXPECT_EQ(run.items.back(), (Item{"done", kFinal}));
+  EXPECT_TRUE(fs::exists(dir / kDrawing3d));
+}
+
+TEST(FixedTerraces, BenchLevelsAreMultiplesOfTheSpacingAroundTheSamples) {
+  EXPECT_EQ(pipeline::bench_levels(101.3, 108.9, 2.0), (std::vector<double>{100, 102, 104, 106, 108, 110}));
+  EXPECT_EQ(pipeline::bench_levels(-3.5, -1.2, 1.0), (std::vector<double>{-4, -3, -2, -1}));
+  EXPECT_EQ(pipeline::bench_levels(104.0, 104.0, 2.0), (std::vector<double>{104}));
+  EXPECT_EQ(pipeline::bench_levels(104.0, 104.1, 2.0), (std::vector<double>{104, 106}));
+  EXPECT_THROW(pipeline::bench_levels(0, 10, 0), std::runtime_error);
+  EXPECT_THROW(pipeline::bench_levels(0, 10, -1), std::runtime_error);
+  // At most 100,000 benches.
+  EXPECT_EQ(pipeline::bench_levels(0, 99'998.5, 1).size(), 100'000u);
+  EXPECT_THROW(pipeline::bench_levels(0, 99'999.5, 1), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace rc::test
+
+namespace rc::test {
+namespace {
+
+TEST(FixedTerraceReport, LinesEndInCrLfAndTheBenchLinesComeLast) {
+  pipeline::FixedTerraceReport r;
+  r.map_name = "Khu đồi";
+  r.name_b = "Đồi A";
+  r.now = "01/05/2024 10:15:00";
+  r.z_max = 108.9;
+  r.z_min = 101.3;
+  r.area_2d = 12345.678;
+  r.t_interval = 2;
+  r.flat_ratio = 0.7;
+  r.total_terrace_length = 300.125;
+  r.report_data = {"Tầng 102.0m: Chiều dài băng ~100.10m", "Tầng 104.0m: Chiều dài băng ~200.03m"};
+  const std::string head =
+      "--- BÁO CÁO THÔNG SỐ KỸ THUẬT SAN LẤP THEO TẦNG ĐỒNG MỨC---\r\n"
+      "--- TÊN SƠ ĐỒ :Khu đồi ---\r\n"
+      "--- KHU: Đồi A ---\r\n"
+      "Ngày thực hiện: 01/05/2024 10:15:00\r\n"
+      "\r\n"
+      "1. THÔNG SỐ ĐỊA HÌNH TỰ NHIÊN:\r\n"
+      "- Cao độ cao nhất (Z-max): 108.90 m\r\n"
+      "- Cao độ thấp nhất (Z-min): 101.30 m\r\n"
+      "- Chênh lệch cao độ: 7.60 m\r\n"
+      "- Diện tích khu vực (2D): 12345.68 m2 (1.2346 ha)\r\n"
+      "\r\n"
+      "2. THÔNG SỐ SAN LẤP GIẬT CẤP THEO TẦNG:\r\n"
+      "- Khoảng cách tầng (Interval): 2.0 m\r\n"
+      "- Tỷ lệ băng phẳng: 70%\r\n";
+  EXPECT_EQ(pipeline::fixed_terrace_report_text(r),
+            head +
+                "- Tổng số tầng băng: 2\r\n"
+                "- TỔNG CHIỀU DÀI BĂNG (Mép ngoài): 300.12 m\r\n"
+                "----------------------------------------\r\n"
+                "\r\n"
+                "CHI TIẾT TỪNG TẦNG:\r\n"
+                "Tầng 102.0m: Chiều dài băng ~100.10m\r\n"
+                "Tầng 104.0m: Chiều dài băng ~200.03m");
+  r.report_data.clear();
+  r.total_terrace_length = 0;
+  EXPECT_EQ(pipeline::fixed_terrace_report_text(r), head +
+                                                        "- Tổng số tầng băng: 0\r\n"
+                                                        "- TỔNG CHIỀU DÀI BĂNG (Mép ngoài): 0.00 m\r\n"
+                                                        "----------------------------------------\r\n"
+                                                        "\r\n"
+                                                        "CHI TIẾT TỪNG TẦNG:\r\n");
+  EXPECT_EQ(pipeline::fixed_terrace_report_name("Đồi_A_2"), "REPORT_contour_Đồi_A_2.txt");
+}
+
+}  // namespace
+}  // namespace rc::test
