@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "base/strings.h"
+#include "cad/dxf_readers.h"
 #include "input_test_util.h"
 #include "support/test_support.h"
 
@@ -215,6 +216,78 @@ TEST(Cli, LaunchInThePlantingModeAsksForNoHeights) {
   EXPECT_NE(r.out.find("  elevation_type: \n"), std::string::npos);
   EXPECT_NE(r.out.find("  lons: 0 values\n"), std::string::npos);
   EXPECT_EQ(r.out.find("Đã nạp dữ liệu cao độ"), std::string::npos);
+}
+
+// Whether `wanted` appear in `lines` in this order (other lines between them).
+bool in_order(const std::vector<std::string>& lines, const std::vector<std::string>& wanted, std::string* missing) {
+  auto it = lines.begin();
+  for (const std::string& w : wanted) {
+    it = std::find(it, lines.end(), w);
+    if (it == lines.end()) {
+      *missing = w;
+      return false;
+    }
+    ++it;
+  }
+  return true;
+}
+
+TEST(Cli, LaunchRunsAContourBuildWithMeshContoursAndFixedTerraces) {
+  ScratchDir dir;
+  fs::copy_file(data_path("app/parcels.kml"), dir / "parcels.kml");
+  const auto r = cli({"launch", u8(dir / "parcels.kml"), "--rows", "1,3", "--mode", "contour", "--elevation",
+                      u8(data_path("app/heights.txt")), "--timemask", "2024-01-02-030405", "--answer", "3405",
+                      "--answer", "V1", "--answer", "yes", "--answer", "5", "--answer", "yes", "--answer", "2,0.7"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const fs::path folder = dir.path() / base::path_from_utf8("parcels_Lô_A-Lô_B_2024-01-02-030405");
+  EXPECT_EQ(list_dir(folder), (std::vector<std::string>{"2D_Result_contour_parcels_Lô_A-Lô_B_2024-01-02-030405_.dxf",
+                                                        "3D_Result_contour_parcels_Lô_A-Lô_B_2024-01-02-030405_.dxf",
+                                                        "REPORT_contour_Lô_A.txt", "REPORT_contour_Lô_B.txt",
+                                                        "THONG_KE_SO_DO_V1_2024-01-02-030405.csv"}));
+  const Json drawing = ezdxf_summary(folder / base::path_from_utf8("3D_Result_contour_parcels_Lô_A-Lô_B_2024-01-02-030405_.dxf"));
+  EXPECT_EQ(drawing["errors"].size() + drawing["fixes"].size(), 0u) << audit_text(drawing);
+  std::vector<std::pair<std::string, int>> layers;
+  for (const auto& l : drawing["layers"].arr()) layers.emplace_back(l["name"].str(), l["color"].integer());
+  EXPECT_EQ(layers, (std::vector<std::pair<std::string, int>>{{"0", 7},
+                                                              {"3D-MESH_3D_Lô_A", 8},
+                                                              {"3D-CONTOUR_3D_Lô_A", 3},
+                                                              {"3D-TERRACE_LINES_Lô_A", 2},
+                                                              {"3D-MESH_3D_Lô_B", 8},
+                                                              {"3D-CONTOUR_3D_Lô_B", 3},
+                                                              {"3D-TERRACE_LINES_Lô_B", 2}}));
+
+  std::string missing;
+  EXPECT_TRUE(in_order(
+      lines_of(r.out),
+      {R"j({"type":"ask_yes_no","title":"Tùy chọn","text":"Bạn có cần vẽ lớp mặt nạ 3d địa hình cho khu vừa chọn không (3D-MESH_3D_) ? ","answer":"yes"})j",
+       R"j({"type":"ask_text","title":"Bước nhảy đồng mức","text":"Chọn hoặc nhập bước cho coutour ( tính bằng mét):","values":["1","3","5"],"answer":"5"})j",
+       R"j({"type":"log","text":"Đã thiết lập bước nhảy đồng mức: 5.0m"})j",
+       R"j({"type":"ask_yes_no","title":"Tùy chọn","text":"Bạn có muốn tạo TUYẾN mép mặt bằng ( TÁCH MẶT BẰNG THEO LỚP CAO ĐỘ) và XUẤT BÁO CÁO không?","answer":"yes"})j",
+       R"j({"type":"log","text":"Đang khởi tạo thuật toán cắt băng..."})j",
+       R"j({"type":"ask_contour_params","title":"Cài đặt thông số cắt tầng cố định","text":"Khoảng cách tầng (m):\nTỷ lệ băng phẳng (0-1):","values":["5.0","0.7"],"answer":"2,0.7"})j",
+       R"j({"type":"log","text":"--- Đang khởi tạo thông số và xử lý 3D cho Lô A ---"})j",
+       R"j({"type":"log","text":"--- Lô A : Đang tính toán cao độ ranh giới cho 43 điểm..."})j",
+       R"j({"type":"log","text":"--- Hoàn thành tính toán cao độ ranh giới Lô A ---"})j",
+       R"j({"type":"log","text":"--- Đang tạo bề mặt lưới 3D bám ranh Lô A ---"})j",
+       R"j({"type":"log","text":"Lô A :Đang Vẽ đồng mức"})j",
+       R"j({"type":"status","text":"Đang vẽ đường đồng mức tại cao độ: 87.5m"})j",
+       R"j({"type":"log","text":"Vẽ xong đồng mức Lô A . Đang vẽ đường bao ranh..."})j",
+       R"j({"type":"log","text":"Lô A :Đã vẽ xong Layer Bao ranh (Z thực)"})j",
+       R"j({"type":"log","text":"Lô A : Đang khởi tạo thuật toán cắt mặt bằng theo đồng mức"})j",
+       R"j({"type":"log","text":"Lô A : Thông số cắt tầng: Khoảng cách=2.0m, Tỷ lệ phẳng=0.7"})j",
+       R"j({"type":"status","text":"Lô A : Đang vẽ mép trong băng Tầng 1 (Z=86.0)"})j",
+       R"j({"type":"status","text":"Lô A : Đang vẽ mép ngoài băng Tầng 1 (Z=86.0)"})j",
+       R"j({"type":"log","text":"Lô A : Đã vẽ xong Layer Bao ranh (Z thực cho giật cấp theo đồng mức)"})j",
+       R"j({"type":"log","text":"--- Đang khởi tạo thông số và xử lý 3D cho Lô B ---"})j",
+       R"j({"type":"log","text":"Lô B : Đã vẽ xong Layer Bao ranh (Z thực cho giật cấp theo đồng mức)"})j",
+       R"j({"type":"log","text":"--- ĐÃ XUẤT BÁO CÁO PHÂN NHÓM: THONG_KE_SO_DO_V1_2024-01-02-030405.csv ---"})j",
+       R"j({"type":"info_box","title":"Thành công","text":"Đã xuất file báo cáo và 3D hoàn chỉnh!\nFile: 3D_Result_contour_parcels_Lô_A-Lô_B_2024-01-02-030405_.dxf"})j",
+       R"j({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})j"},
+      &missing))
+      << missing << "\n"
+      << r.out;
+  EXPECT_NE(r.out.find(R"j({"type":"info_box","title":"Báo cáo","text":"Đã tính toán xong!\n- Chênh cao: 80.0m\n- Tổng chiều dài băng: )j"),
+            std::string::npos);
 }
 
 }  // namespace
