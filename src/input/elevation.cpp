@@ -79,32 +79,36 @@ std::string lower_extension(std::string_view path) {
   return base::ascii_lower(name.substr(dot));
 }
 
+size_t parse_elevation_text(std::string_view bytes, ElevationSamples& out) {
+  if (!base::is_valid_utf8(bytes)) throw std::runtime_error("Tệp không phải văn bản UTF-8 hợp lệ");
+  size_t line_no = 0;
+  size_t count = 0;
+  for_each_line(bytes, [&](std::string_view raw) {
+    if (++line_no == 1) return;  // the header
+    const std::string_view line = base::strip(raw);
+    std::string_view field[4];
+    size_t start = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (start > line.size()) return;  // fewer than four fields
+      const size_t tab = line.find('\t', start);
+      const size_t end = tab == std::string_view::npos ? line.size() : tab;
+      field[k] = line.substr(start, end - start);
+      start = tab == std::string_view::npos ? line.size() + 1 : tab + 1;
+    }
+    const double lat = field_number(field[1], line_no);
+    const double lon = field_number(field[2], line_no);
+    const double alt = field_number(field[3], line_no);
+    out.lats.push_back(lat);
+    out.lons.push_back(lon);
+    out.alts.push_back(alt);
+    ++count;
+  });
+  return count;
+}
+
 void read_elevation_text(const std::string& path, ElevationSamples& out, const LogSink& log) {
   try {
-    const std::string bytes = base::read_file(base::path_from_utf8(path));
-    if (!base::is_valid_utf8(bytes)) throw std::runtime_error("Tệp không phải văn bản UTF-8 hợp lệ");
-    size_t line_no = 0;
-    size_t count = 0;
-    for_each_line(bytes, [&](std::string_view raw) {
-      if (++line_no == 1) return;  // the header
-      const std::string_view line = base::strip(raw);
-      std::string_view field[4];
-      size_t start = 0;
-      for (int k = 0; k < 4; ++k) {
-        if (start > line.size()) return;  // fewer than four fields
-        const size_t tab = line.find('\t', start);
-        const size_t end = tab == std::string_view::npos ? line.size() : tab;
-        field[k] = line.substr(start, end - start);
-        start = tab == std::string_view::npos ? line.size() + 1 : tab + 1;
-      }
-      const double lat = field_number(field[1], line_no);
-      const double lon = field_number(field[2], line_no);
-      const double alt = field_number(field[3], line_no);
-      out.lats.push_back(lat);
-      out.lons.push_back(lon);
-      out.alts.push_back(alt);
-      ++count;
-    });
+    const size_t count = parse_elevation_text(base::read_file(base::path_from_utf8(path)), out);
     log("Đã nạp " + std::to_string(count) + " điểm từ file TXT.");
   } catch (const std::exception& e) {
     log(std::string("LỖI đọc file TXT: ") + e.what());

@@ -46,6 +46,10 @@ std::string lower_extension(std::string_view path);
 // latitude, longitude, height. Logs "Đã nạp N điểm từ file TXT." or, on the
 // first failure, "LỖI đọc file TXT: " + error (the samples before it stay).
 void read_elevation_text(const std::string& path, ElevationSamples& out, const LogSink& log);
+// The same rules on the file's bytes: appends the samples and returns their
+// number; throws std::runtime_error at the first line that fails (or for
+// bytes that are not UTF-8), the samples of the lines before it kept.
+size_t parse_elevation_text(std::string_view bytes, ElevationSamples& out);
 
 // The GeoTIFF path: the cells of band 1 that the box around every feature
 // (widened by kGeotiffMargin degrees) covers on the raster, Gaussian-smoothed

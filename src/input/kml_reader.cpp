@@ -1,12 +1,16 @@
 #include "input/kml_reader.h"
 
 #include <libxml/parser.h>
+#include <libxml/entities.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <climits>
+#include <limits>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "base/files.h"
 #include "base/numtext.h"
@@ -59,31 +63,147 @@ const xmlNode* first_descendant(const xmlNode* root, const char* local) {
   return nullptr;
 }
 
-// The element's text with character data and internal entities resolved.
-std::string text_of(const xmlNode* n) {
-  xmlChar* s = xmlNodeGetContent(n);
-  if (!s) return {};
-  std::string out(reinterpret_cast<const char*>(s));
-  xmlFree(s);
-  return out;
-}
+// The texts of one document, with character data and internal entities
+// resolved, as the parser's own text function gives them.
+//
+// The parser does not expand entity references in the tree (no
+// XML_PARSE_NOENT, so external entities are never loaded); an element's text
+// is expanded when it is read. Nested entities can make a few kilobytes of
+// file expand into gigabytes of text while staying below the parser's own
+// guard, so the expanded size is counted first, without building anything
+// (each entity's size once), and a document whose entities would give more
+// text than kMaxAmplification times its own size (at least kMinEntityBudget
+// bytes) is refused.
+class TextReader {
+ public:
+  static constexpr size_t kMaxAmplification = 10;
+  static constexpr size_t kMinEntityBudget = size_t{1} << 20;
 
-std::vector<XY> read_coordinates(const xmlNode* geometry) {
-  const xmlNode* c = first_descendant(geometry, "coordinates");
-  if (!c) return {};
-  const std::string text = text_of(c);
-  std::vector<XY> out;
-  for (const std::string& token : base::split_ws(text)) {
-    if (auto p = parse_kml_coordinate(token)) out.push_back(*p);
+  TextReader(const xmlDoc* doc, size_t input_bytes)
+      : doc_(doc),
+        input_bytes_(input_bytes),
+        limit_(std::max(kMinEntityBudget, kMaxAmplification * input_bytes)),
+        budget_(limit_) {}
+
+  std::string text_of(const xmlNode* n) {
+    const size_t from_entities = entity_bytes_below(n);
+    if (from_entities > budget_) {
+      throw std::runtime_error("các thực thể XML mở rộng quá mức (dòng " + std::to_string(xmlGetLineNo(n)) +
+                               "): hơn " + std::to_string(limit_) + " byte văn bản từ một tệp " +
+                               std::to_string(input_bytes_) + " byte; tệp bị từ chối");
+    }
+    budget_ -= from_entities;
+    xmlChar* s = xmlNodeGetContent(n);
+    if (!s) return {};
+    std::string out(reinterpret_cast<const char*>(s));
+    xmlFree(s);
+    return out;
+  }
+
+ private:
+  static constexpr int kMaxDepth = 64;
+  static constexpr size_t kSaturated = std::numeric_limits<size_t>::max() / 2;
+
+  static size_t add(size_t a, size_t b) { return std::min(kSaturated, a + b); }
+
+  // Bytes of text that entity references add to the content of n, as
+  // xmlNodeGetContent walks it (elements, text, character data, entities).
+  size_t entity_bytes_below(const xmlNode* n) {
+    size_t total = 0;
+    for (const xmlNode* c = n->children; c; c = c->next) {
+      if (c->type == XML_ELEMENT_NODE) total = add(total, entity_bytes_below(c));
+      if (c->type == XML_ENTITY_REF_NODE) total = add(total, entity_size(c, 1));
+    }
+    return total;
+  }
+
+  // The whole expanded size of the entity that ref names.
+  size_t entity_size(const xmlNode* ref, int depth) {
+    const xmlEntity* e = xmlGetDocEntity(doc_, ref->name);
+    if (!e) return 0;
+    if (auto it = sizes_.find(e); it != sizes_.end()) return it->second;
+    if (depth > kMaxDepth) return kSaturated;  // the parser refuses such nesting; never recurse on
+    sizes_[e] = kSaturated;                     // a loop counts as too large
+    size_t total = 0;
+    for (const xmlNode* c = e->children; c; c = c->next) total = add(total, content_size(c, depth));
+    sizes_[e] = total;
+    return total;
+  }
+
+  // Text bytes of one node of an entity's content.
+  size_t content_size(const xmlNode* n, int depth) {
+    switch (n->type) {
+      case XML_TEXT_NODE:
+      case XML_CDATA_SECTION_NODE:
+        return n->content ? static_cast<size_t>(xmlStrlen(n->content)) : 0;
+      case XML_ELEMENT_NODE: {
+        size_t total = 0;
+        for (const xmlNode* c = n->children; c; c = c->next) total = add(total, content_size(c, depth));
+        return total;
+      }
+      case XML_ENTITY_REF_NODE:
+        return entity_size(n, depth + 1);
+      default:
+        return 0;
+    }
+  }
+
+  const xmlDoc* doc_;
+  size_t input_bytes_;
+  size_t limit_;   // entity text allowed for the whole document
+  size_t budget_;  // what is left of it
+  std::unordered_map<const xmlEntity*, size_t> sizes_;
+};
+
+// Coordinate tuples of a coordinates text. Tuples are separated by white
+// space; within one, commas separate the fields. Blanks around the commas,
+// as hand edits and some tools write them ("105.8, 21.0" or
+// "105.8 , 21.0, 12"), do not split a tuple: a piece that begins with a comma
+// joins the one before it, and a piece that ends with a comma is joined by
+// the next while it has fewer than two fields, or has two and the next piece
+// is a single field (its altitude). A piece with commas of its own after a
+// latitude's trailing comma is a tuple of its own.
+std::vector<std::string> coordinate_tuples(std::string_view text) {
+  std::vector<std::string> out;
+  const auto commas = [](std::string_view s) { return static_cast<size_t>(std::count(s.begin(), s.end(), ',')); };
+  for (std::string& piece : base::split_ws(text)) {
+    if (!out.empty()) {
+      std::string& cur = out.back();
+      const size_t fields = commas(cur);
+      const bool joins_before = piece.front() == ',';
+      const bool joins_after =
+          cur.back() == ',' && (fields < 2 || (fields == 2 && piece.find(',') == std::string::npos));
+      if (joins_before || joins_after) {
+        cur += piece;
+        continue;
+      }
+    }
+    out.push_back(std::move(piece));
   }
   return out;
 }
 
-void read_placemark(const xmlNode* pm, std::vector<KmlFeature>& out) {
+// The coordinates of a geometry element; `skipped` counts the tuples that do
+// not read as a coordinate.
+std::vector<XY> read_coordinates(TextReader& texts, const xmlNode* geometry, size_t& skipped) {
+  const xmlNode* c = first_descendant(geometry, "coordinates");
+  if (!c) return {};
+  std::vector<XY> out;
+  for (const std::string& tuple : coordinate_tuples(texts.text_of(c))) {
+    if (auto p = parse_kml_coordinate(tuple)) {
+      out.push_back(*p);
+    } else {
+      ++skipped;
+    }
+  }
+  return out;
+}
+
+void read_placemark(TextReader& texts, const xmlNode* pm, KmlReadResult& out) {
   const xmlNode* name_el = first_descendant(pm, "name");
   const xmlNode* desc_el = first_descendant(pm, "description");
-  const std::string name = name_el ? text_of(name_el) : "Layer";
-  const std::string desc = desc_el ? text_of(desc_el) : "";
+  const std::string name = name_el ? texts.text_of(name_el) : "Layer";
+  const std::string desc = desc_el ? texts.text_of(desc_el) : "";
 
   static constexpr struct {
     const char* element;
@@ -93,7 +213,12 @@ void read_placemark(const xmlNode* pm, std::vector<KmlFeature>& out) {
   for (const auto& k : kKinds) {
     const xmlNode* g = first_descendant(pm, k.element);
     if (!g) continue;
-    std::vector<XY> pts = read_coordinates(g);
+    size_t skipped = 0;
+    std::vector<XY> pts = read_coordinates(texts, g, skipped);
+    if (skipped > 0) {
+      out.warnings.push_back("Cảnh báo: bỏ qua " + std::to_string(skipped) + " tọa độ không hợp lệ trong " + name +
+                             ".");
+    }
     if (pts.empty()) continue;
     geo::Geometry geom;
     geom.kind = k.kind;
@@ -112,7 +237,7 @@ void read_placemark(const xmlNode* pm, std::vector<KmlFeature>& out) {
         geom.coords = std::move(pts);
         break;
     }
-    out.push_back(KmlFeature{name, std::move(geom), desc});
+    out.features.push_back(KmlFeature{name, std::move(geom), desc});
   }
 }
 
@@ -143,25 +268,36 @@ std::optional<XY> parse_kml_coordinate(std::string_view token) {
   return XY{*x, *y};
 }
 
-std::vector<KmlFeature> parse_kml(std::string_view bytes, const std::string& source) {
-  if (bytes.size() > static_cast<size_t>(INT_MAX)) throw std::runtime_error("Tệp KML quá lớn");
-  std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
-  if (!ctxt) throw std::runtime_error("Không đủ bộ nhớ cho bộ đọc XML");
-  // No network, no DTD loading, no entity substitution (external entities
-  // stay unloaded); parser messages are collected, not printed.
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                                         source.empty() ? nullptr : source.c_str(), nullptr,
-                                                         options));
-  if (!doc || !ctxt->wellFormed) throw std::runtime_error(parser_error(ctxt.get()));
+KmlReadResult read_kml_bytes(std::string_view bytes, const std::string& source) {
+  KmlReadResult r;
+  try {
+    if (bytes.size() > static_cast<size_t>(INT_MAX)) throw std::runtime_error("Tệp KML quá lớn");
+    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
+    if (!ctxt) throw std::runtime_error("Không đủ bộ nhớ cho bộ đọc XML");
+    // No network, no DTD loading, no entity substitution (external entities
+    // stay unloaded); parser messages are collected, not printed.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                                           source.empty() ? nullptr : source.c_str(), nullptr,
+                                                           options));
+    if (!doc || !ctxt->wellFormed) throw std::runtime_error(parser_error(ctxt.get()));
 
-  std::vector<KmlFeature> out;
-  const xmlNode* root = xmlDocGetRootElement(doc.get());
-  if (!root) return out;
-  for (const xmlNode* n = root; n; n = next_in_subtree(n, nullptr)) {
-    if (is_kml(n, "Placemark")) read_placemark(n, out);
+    TextReader texts(doc.get(), bytes.size());
+    for (const xmlNode* n = xmlDocGetRootElement(doc.get()); n; n = next_in_subtree(n, nullptr)) {
+      if (is_kml(n, "Placemark")) read_placemark(texts, n, r);
+    }
+  } catch (const std::bad_alloc&) {
+    r.error = "Không đủ bộ nhớ để đọc tệp KML";
+  } catch (const std::exception& e) {
+    r.error = e.what();
   }
-  return out;
+  return r;
+}
+
+std::vector<KmlFeature> parse_kml(std::string_view bytes, const std::string& source) {
+  KmlReadResult r = read_kml_bytes(bytes, source);
+  if (r.error) throw std::runtime_error(*r.error);
+  return std::move(r.features);
 }
 
 std::optional<Alert> KmlReadResult::alert() const {
@@ -172,12 +308,15 @@ std::optional<Alert> KmlReadResult::alert() const {
 KmlReadResult load_kml_features(const std::string& path, const LogSink& log) {
   KmlReadResult r;
   try {
-    const std::string bytes = base::read_file(base::path_from_utf8(path));
-    r.features = parse_kml(bytes, path);
-    log("Đã tải thành công " + std::to_string(r.features.size()) + " đối tượng từ KML.");
+    r = read_kml_bytes(base::read_file(base::path_from_utf8(path)), path);
   } catch (const std::exception& e) {
     r.error = e.what();
+  }
+  for (const std::string& w : r.warnings) log(w);
+  if (r.error) {
     log("LỖI đọc file KML: " + *r.error);
+  } else {
+    log("Đã tải thành công " + std::to_string(r.features.size()) + " đối tượng từ KML.");
   }
   return r;
 }

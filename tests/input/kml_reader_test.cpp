@@ -3,6 +3,8 @@
 // the parser's refusal to load external content.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "input/kml_reader.h"
 #include "input_test_util.h"
 #include "support/test_support.h"
@@ -40,25 +42,89 @@ TEST(KmlReader, ReadsKindsNamesAndRingsOfTheFixture) {
       feature("Ba loại", GeomKind::LineString, {{10, 10}, {11, 11}, {12, 10}}, "<b>mô tả</b> & chú thích"),
       // no name element: "Layer"; first and last differ only in altitude: already closed
       feature("Layer", GeomKind::Polygon, {{20, 20}, {21, 20}, {21, 21}, {20, 20}}),
-      // an internal entity reads as its text; bad tokens are skipped, a trailing comma reads
+      // an internal entity reads as its text; bad tuples are skipped (and counted), a trailing comma reads
       feature("Trang trại & ruộng", GeomKind::LineString, {{40, 40}, {41, 41}, {42, 42}}),
   };
   EXPECT_EQ(r.features, expected);
-  EXPECT_EQ(log.lines, std::vector<std::string>{"Đã tải thành công 8 đối tượng từ KML."});
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"Cảnh báo: bỏ qua 2 tọa độ không hợp lệ trong Trang trại & ruộng.",
+                                                 "Đã tải thành công 8 đối tượng từ KML."}));
 }
 
-// The mended fault: "105.8, 21.0" splits into "105.8," and "21.0"; the
-// single-number token must not end the read and lose the later features.
-TEST(KmlReader, CoordinatesWithABlankAfterTheCommaAreSkippedNotFatal) {
+// Coordinates written with blanks around the commas ("105.8, 21.0", as some
+// tools and hand edits write them) read as the tuples they are: the parcel
+// keeps all its corners instead of losing them or vanishing.
+TEST(KmlReader, CoordinatesWithBlanksAroundTheCommasReadAsTuples) {
   LogRecorder log;
   const auto r = load_kml_features(u8(data_path("input/blank_after_comma.kml")), log.sink());
   ASSERT_FALSE(r.error) << *r.error;
+  const std::vector<KmlFeature> expected = {
+      feature("Trước", GeomKind::Point, {{105.8, 21.0}}),
+      feature("Trước", GeomKind::Polygon, {{105.8, 21.0}, {105.9, 21.0}, {105.9, 21.1}, {105.8, 21.0}}),
+      feature("Sau 1", GeomKind::Point, {{105.85, 21.05}}),
+      feature("Sau 2", GeomKind::Polygon, {{105.8, 21.0}, {105.9, 21.0}, {105.9, 21.1}, {105.8, 21.0}}),
+  };
+  EXPECT_EQ(r.features, expected);
+  EXPECT_EQ(log.lines, std::vector<std::string>{"Đã tải thành công 4 đối tượng từ KML."});
+}
+
+// How a coordinates text splits into tuples, read through a line string.
+TEST(KmlReader, CoordinateTuplesWithBlanksAroundCommas) {
+  struct Case {
+    const char* text;
+    std::vector<XY> expected;
+    size_t skipped;
+  };
+  const Case cases[] = {
+      {"1,2 3,4", {{1, 2}, {3, 4}}, 0},
+      {"1, 2 3, 4", {{1, 2}, {3, 4}}, 0},                      // blank after the comma
+      {"1 ,2 3 , 4", {{1, 2}, {3, 4}}, 0},                     // blank before it, and both
+      {"1 , 2 , 9 3,\t4,\n9", {{1, 2}, {3, 4}}, 0},            // with altitudes, any white space
+      {"1,2,9, 3,4,9", {{1, 2}, {3, 4}}, 0},                   // a trailing comma after the altitude
+      {"1,2, 3,4", {{1, 2}, {3, 4}}, 0},                       // after the latitude, then a whole tuple
+      {"1,2,\n3,4,0", {{1, 2}, {3, 4}}, 0},
+      {"1, 2, 3 4, 5, 6", {{1, 2}, {4, 5}}, 0},                 // spaced tuples with altitudes
+      {"1,2 abc,3 4,xyz 5,6", {{1, 2}, {5, 6}}, 2},            // tuples that do not read are counted
+      {"1,2 7 3,4", {{1, 2}, {3, 4}}, 1},                      // a lone number
+      {"1,2 3,4 ,", {{1, 2}, {3, 4}}, 0},                      // a stray comma joins as a trailing one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto r = input::read_kml_bytes(std::string("<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark>"
+                                                     "<name>T</name><LineString><coordinates>") +
+                                         c.text + "</coordinates></LineString></Placemark></kml>");
+    ASSERT_FALSE(r.error) << *r.error;
+    ASSERT_EQ(r.features.size(), 1u);
+    EXPECT_EQ(r.features[0].geometry.coords, c.expected);
+    if (c.skipped == 0) {
+      EXPECT_TRUE(r.warnings.empty());
+    } else {
+      EXPECT_EQ(r.warnings,
+                std::vector<std::string>{"Cảnh báo: bỏ qua " + std::to_string(c.skipped) + " tọa độ không hợp lệ trong T."});
+    }
+  }
+}
+
+// A tuple that still does not read is never dropped silently: one line per
+// feature counts them, also when the feature vanishes for want of
+// coordinates, and the lines come before the reader's closing line.
+TEST(KmlReader, UnreadableTuplesAreCountedOncePerFeature) {
+  ScratchDir dir;
+  write_text(dir / "m.kml",
+             "<kml xmlns=\"http://www.opengis.net/kml/2.2\">"
+             "<Placemark><name>Lô 1</name><Point><coordinates>x,1</coordinates></Point>"
+             "<Polygon><outerBoundaryIs><LinearRing><coordinates>0,0 1,0 a,b 1,1 c,d 0,0</coordinates>"
+             "</LinearRing></outerBoundaryIs></Polygon></Placemark>"
+             "<Placemark><name>Lô 2</name><LineString><coordinates>1,1 2,2</coordinates></LineString></Placemark>"
+             "</kml>");
+  LogRecorder log;
+  const auto r = load_kml_features(u8(dir / "m.kml"), log.sink());
+  ASSERT_FALSE(r.error);
   ASSERT_EQ(r.features.size(), 2u);
-  EXPECT_EQ(r.features[0].name, "Sau 1");
-  EXPECT_EQ(r.features[0].geometry.kind, GeomKind::Point);
-  EXPECT_EQ(r.features[1].name, "Sau 2");
-  EXPECT_EQ(r.features[1].geometry.kind, GeomKind::Polygon);
-  EXPECT_EQ(log.lines, std::vector<std::string>{"Đã tải thành công 2 đối tượng từ KML."});
+  EXPECT_EQ(r.features[0].geometry.kind, GeomKind::Polygon);
+  EXPECT_EQ(r.features[0].geometry.coords.size(), 4u);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"Cảnh báo: bỏ qua 1 tọa độ không hợp lệ trong Lô 1.",
+                                                 "Cảnh báo: bỏ qua 2 tọa độ không hợp lệ trong Lô 1.",
+                                                 "Đã tải thành công 2 đối tượng từ KML."}));
 }
 
 TEST(KmlReader, CoordinateTokens) {
@@ -186,6 +252,69 @@ TEST(KmlReader, EntityExpansionBombIsAnError) {
   EXPECT_TRUE(r.features.empty());
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0].rfind("LỖI đọc file KML: ", 0), 0u);
+}
+
+// Entities below the parser's own guard: a 30 KB entity used 270 times would
+// make an 8 MB name from a 31 KB file (and a slightly larger file gigabytes).
+// The expansion is counted before it is made, and a file whose entities give
+// more than ten times its size in text (at least 1 MB) is refused at once,
+// through the reader's error path; the features read before it stay.
+TEST(KmlReader, EntityBlowUpBelowTheParsersGuardIsRefusedAtOnce) {
+  const auto kml = [](int uses_in_second, int uses_in_first) {
+    std::string doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE kml [\n<!ENTITY e0 \"" + std::string(30000, 'x') +
+                      "\">\n<!ENTITY e1 \"&e0;&e0;&e0;&e0;&e0;&e0;&e0;&e0;&e0;&e0;\">\n]>\n"
+                      "<kml xmlns=\"http://www.opengis.net/kml/2.2\">";
+    for (int p = 0; p < 2; ++p) {
+      doc += "<Placemark><name>";
+      for (int i = 0; i < (p == 0 ? uses_in_first : uses_in_second); ++i) doc += "&e1;";
+      doc += "</name><Point><coordinates>1,2</coordinates></Point></Placemark>";
+    }
+    return doc + "</kml>";
+  };
+  struct Case {
+    const char* what;
+    int first, second;  // uses of the 300 KB entity in each name
+    size_t features;
+    bool error;
+  };
+  // The file is about 31 KB: 1 MB of entity text (the floor) is allowed in all.
+  const Case cases[] = {{"three uses: 900 KB", 2, 1, 2, false},
+                        {"four uses: 1.2 MB, over in the second name", 2, 2, 1, true},
+                        {"270 uses in the first name", 270, 0, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_text(dir / "bom.kml", kml(c.second, c.first));
+    LogRecorder log;
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = load_kml_features(u8(dir / "bom.kml"), log.sink());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(r.features.size(), c.features);
+    EXPECT_EQ(r.error.has_value(), c.error);
+    ASSERT_EQ(log.lines.size(), 1u);
+    if (c.error) {
+      EXPECT_EQ(log.lines[0].rfind("LỖI đọc file KML: các thực thể XML mở rộng quá mức", 0), 0u) << log.lines[0];
+      EXPECT_TRUE(r.alert());
+    }
+    for (const auto& f : r.features) EXPECT_EQ(f.name.size() % 300000, 0u);
+  }
+}
+
+// A small file may use its entities freely up to 1 MB of text; beyond the
+// floor the limit is ten times the file's size.
+TEST(KmlReader, EntityTextAllowedGrowsWithTheFile) {
+  const auto kml = [](size_t padding, int uses) {
+    std::string doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE kml [\n<!ENTITY w \"" + std::string(10000, 'w') +
+                      "\">\n]>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><!--" + std::string(padding, ' ') +
+                      "--><Placemark><name>";
+    for (int i = 0; i < uses; ++i) doc += "&w;";
+    return doc + "</name><Point><coordinates>1,2</coordinates></Point></Placemark></kml>";
+  };
+  EXPECT_FALSE(input::read_kml_bytes(kml(0, 104)).error);  // 1,040,000 bytes: within the floor
+  EXPECT_TRUE(input::read_kml_bytes(kml(0, 105)).error);   // 1,050,000: over it
+  // A file of about 200 KB may expand to about 2 MB.
+  EXPECT_FALSE(input::read_kml_bytes(kml(200000, 200)).error);
+  EXPECT_TRUE(input::read_kml_bytes(kml(200000, 220)).error);
 }
 
 TEST(KmlReader, ManyPlacemarksKeepFileOrder) {
