@@ -7,12 +7,12 @@ namespace rc::app {
 
 std::string ParamsDialog::field_path(int row) { return std::string(kContainer) + ".e" + std::to_string(row + 1); }
 
-ParamsDialog::ParamsDialog(gui::Interp& tk, const std::string& parent, const Shape& shape)
-    : tk_(tk), shape_(shape) {
+ParamsDialog::ParamsDialog(gui::Interp& tk, const std::string& parent, const Shape& shape, design::ParamsForm form)
+    : tk_(tk), shape_(shape), form_(std::move(form)) {
   hold_.emplace();
   top_ = (parent == "." ? "" : parent) + "." + tk_.unique_name("params_dialog");
   tk_.call("toplevel", top_, "-class", shape_.window_class, "-background", style::WINDOW_BG);
-  tk_.call("wm", "title", top_, shape_.title);
+  tk_.call("wm", "title", top_, form_.title);
   tk_.call("wm", "geometry", top_, std::to_string(shape_.width) + "x" + std::to_string(shape_.height));
   tk_.call("wm", "resizable", top_, 0, 0);
   gui::make_modal(tk_, top_, parent);
@@ -24,8 +24,9 @@ ParamsDialog::ParamsDialog(gui::Interp& tk, const std::string& parent, const Sha
 
 ParamsDialog::~ParamsDialog() = default;
 
-std::string ParamsDialog::add_entry(int row, const std::string& label, const std::string& preset,
-                                    const EntryLook& look) {
+void ParamsDialog::add_entry(int row, const EntryLook& look) {
+  const std::string& label = form_.labels.at(static_cast<size_t>(row));
+  const std::string& preset = form_.presets.at(static_cast<size_t>(row));
   const std::string label_path = container_ + ".l" + std::to_string(row + 1);
   tk_.call("ttk::label", label_path, "-text", label, "-style", style::LABEL_CARD, "-font",
            look.label_font ? look.label_font : style::FONT_DEFAULT);
@@ -43,14 +44,16 @@ std::string ParamsDialog::add_entry(int row, const std::string& label, const std
   tk_.call("pack", entry, "-in", box, "-fill", "both", "-expand", 1);
   tk_.call("raise", entry, box);
   tk_.call(entry, "insert", 0, preset);
-  return entry;
+  entries_.push_back(entry);
 }
 
-std::string ParamsDialog::entry_text(const std::string& entry) { return tk_.call(entry, "get").str(); }
-
-void ParamsDialog::warn(const std::string& title, const std::string& text) {
-  gui::show_warning(tk_, top_, title, text);
+std::vector<std::string> ParamsDialog::fields() {
+  std::vector<std::string> out;
+  for (const std::string& e : entries_) out.push_back(tk_.call(e, "get").str());
+  return out;
 }
+
+void ParamsDialog::warn() { gui::show_warning(tk_, top_, form_.warning_title, form_.warning_text); }
 
 void ParamsDialog::run(const std::function<bool()>& apply) {
   const std::string buttons = top_ + ".buttons";

@@ -18,8 +18,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "design/params_form.h"
 #include "gui/modal.h"
 #include "gui/tcl.h"
 
@@ -40,7 +42,6 @@ class ParamsDialog {
  protected:
   struct Shape {
     const char* window_class;
-    std::string title;
     int width;
     int height;
     int confirm_width;
@@ -57,18 +58,27 @@ class ParamsDialog {
     int entry_width = 120;
   };
 
-  // Opens the toplevel (modal, transient for parent, not resizable) with its
-  // content frame.
-  ParamsDialog(gui::Interp& tk, const std::string& parent, const Shape& shape);
+  // Opens the toplevel (modal, transient for parent, not resizable, titled
+  // as the form says) with its content frame.
+  ParamsDialog(gui::Interp& tk, const std::string& parent, const Shape& shape, design::ParamsForm form);
   ~ParamsDialog();
 
-  // A label and an entry preset to `preset` in `row` of the content frame;
-  // returns the entry's path.
-  std::string add_entry(int row, const std::string& label, const std::string& preset, const EntryLook& look);
-  // The text of an entry, as typed.
-  std::string entry_text(const std::string& entry);
-  // A warning box owned by the dialog.
-  void warn(const std::string& title, const std::string& text);
+  // The form's label and an entry preset to its preset text in `row` of the
+  // content frame.
+  void add_entry(int row, const EntryLook& look);
+  // The entries' texts as typed, in row order.
+  std::vector<std::string> fields();
+  // The apply step's end: stores a record read from the fields, or, when
+  // they gave none, shows the form's warning box over the dialog.
+  template <class Record>
+  bool accept(std::optional<Record>& result, std::optional<Record> record) {
+    if (!record) {
+      warn();
+      return false;
+    }
+    result = std::move(record);
+    return true;
+  }
 
   // Adds the button strip and waits until the window is closed. `apply` runs
   // on each "XÁC NHẬN" and returns true once it has stored the result.
@@ -79,7 +89,11 @@ class ParamsDialog {
   std::string container_;
 
  private:
+  void warn();
+
   Shape shape_;
+  design::ParamsForm form_;
+  std::vector<std::string> entries_;
   std::optional<gui::ModalHold> hold_;
 };
 

@@ -25,11 +25,6 @@ class ContourParamsDialog : public ParamsDialog {
   ContourParamsDialog(gui::Interp& tk, const std::string& parent, double def_interval, double def_ratio);
 
   std::optional<design::ContourParams> result;
-
- private:
-  bool apply();
-  std::string e1_;
-  std::string e2_;
 };
 
 class TerraceParamsDialog : public ParamsDialog {
@@ -39,10 +34,6 @@ class TerraceParamsDialog : public ParamsDialog {
   TerraceParamsDialog(gui::Interp& tk, const std::string& parent);
 
   std::optional<design::TerraceParams> result;
-
- private:
-  bool apply();
-  std::vector<std::string> entries_;
 };
 
 }  // namespace rc::app

@@ -1,7 +1,5 @@
 #include "design/terrace_params.h"
 
-#include <cmath>
-
 #include "base/numtext.h"
 
 namespace rc::design {
@@ -21,12 +19,6 @@ ParamsForm terrace_params_form() {
           {"3.0", "3.0", "60", "3.0"},
           "Lỗi nhập liệu",
           "Vui lòng chỉ nhập số (ví dụ: 3.0)"};
-}
-
-std::optional<double> read_param_number(const std::string& text) {
-  const std::optional<double> v = base::parse_real(text);
-  if (!v || !std::isfinite(*v)) return std::nullopt;
-  return v;
 }
 
 namespace {

@@ -9,7 +9,8 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
+
+#include "design/params_form.h"
 
 namespace rc::design {
 
@@ -29,26 +30,11 @@ struct TerraceParams {
   double Z_OFFSET = 3.0;        // display height offset, metres
 };
 
-// What a parameter dialog shows and says: its title, one label and preset
-// text per field, and the warning box of a refused entry.
-struct ParamsForm {
-  std::string title;
-  std::vector<std::string> labels;
-  std::vector<std::string> presets;
-  std::string warning_title;
-  std::string warning_text;
-};
-
 // ContourParamsDialog's form: the presets are the shortest texts of the two
 // numbers (an interval of 1 shows "1.0").
 ParamsForm contour_params_form(double def_interval, double def_ratio);
 // TerraceParamsDialog's form: presets "3.0", "3.0", "60", "3.0".
 ParamsForm terrace_params_form();
-
-// A field's number: blanks around it ignored, a sign, digits with at most one
-// point (never a comma) and an exponent. Nothing for any other text, and for
-// the words for infinity and not-a-number, which no terrace can use.
-std::optional<double> read_param_number(const std::string& text);
 
 // The record of the fields' texts, in row order, or nothing when a field
 // holds no number (or the count of fields is not the dialog's). The spacing
