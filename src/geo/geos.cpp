@@ -203,6 +203,39 @@ int Geom::num_interior_rings() const {
   return ctx_->run("interior rings", Geos::kFailedCount, GEOSGetNumInteriorRings_r, g_);
 }
 
+namespace {
+
+std::vector<XY> ring_coords(const Geos& ctx, const GEOSGeometry* ring) {
+  const GEOSCoordSequence* seq = ctx.run("polygon rings", nullptr, GEOSGeom_getCoordSeq_r, ring);
+  std::vector<XY> out(ctx.measure<unsigned>("polygon rings", GEOSCoordSeq_getSize_r, seq));
+  if (!out.empty()) {
+    ctx.run("polygon rings", Geos::kFailedStatus, GEOSCoordSeq_copyToBuffer_r, seq, reinterpret_cast<double*>(out.data()),
+            0, 0);
+  }
+  return out;
+}
+
+void collect_rings(const Geos& ctx, const GEOSGeometry* g, std::vector<std::vector<XY>>& out) {
+  const int type = ctx.run("polygon rings", Geos::kFailedCount, GEOSGeomTypeId_r, g);
+  if (type == GEOS_POLYGON) {
+    if (ctx.test("polygon rings", GEOSisEmpty_r, g)) return;
+    out.push_back(ring_coords(ctx, ctx.run("polygon rings", nullptr, GEOSGetExteriorRing_r, g)));
+    const int holes = ctx.run("polygon rings", Geos::kFailedCount, GEOSGetNumInteriorRings_r, g);
+    for (int i = 0; i < holes; ++i) out.push_back(ring_coords(ctx, ctx.run("polygon rings", nullptr, GEOSGetInteriorRingN_r, g, i)));
+  } else if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
+    const int parts = ctx.run("polygon rings", Geos::kFailedCount, GEOSGetNumGeometries_r, g);
+    for (int i = 0; i < parts; ++i) collect_rings(ctx, ctx.run("polygon rings", nullptr, GEOSGetGeometryN_r, g, i), out);
+  }
+}
+
+}  // namespace
+
+std::vector<std::vector<XY>> Geom::polygon_rings() const {
+  std::vector<std::vector<XY>> out;
+  collect_rings(*ctx_, g_, out);
+  return out;
+}
+
 Geom Geom::intersection(const Geom& o) const { return ctx_->geom("intersection", GEOSIntersection_r, g_, o.g_); }
 Geom Geom::union_with(const Geom& o) const { return ctx_->geom("union", GEOSUnion_r, g_, o.g_); }
 Geom Geom::difference(const Geom& o) const { return ctx_->geom("difference", GEOSDifference_r, g_, o.g_); }

@@ -74,6 +74,10 @@ class Geom {
   Geom part(int i) const;          // a copy of part i of a collection (GeosError out of range)
   Geom exterior_ring() const;      // a polygon's shell as a LineString
   int num_interior_rings() const;
+  // The rings of every polygon in the geometry (a polygon, a multi-polygon or
+  // a collection), each polygon's shell first and then its holes, as closed
+  // coordinate lists. Parts that are not polygons give none.
+  std::vector<std::vector<XY>> polygon_rings() const;
 
   Geom intersection(const Geom& o) const;
   Geom union_with(const Geom& o) const;
