@@ -37,6 +37,13 @@ struct Geometry {
   bool operator==(const Geometry&) const = default;
 };
 
+// A geometry with its name: a feature of the 2D plan in the local frame.
+struct NamedGeometry {
+  std::string name;
+  Geometry geometry;
+  bool operator==(const NamedGeometry&) const = default;
+};
+
 // One feature read from the KML: name ("Layer" when the Placemark has none),
 // geometry in WGS84 degrees (x = longitude, y = latitude), description.
 struct KmlFeature {

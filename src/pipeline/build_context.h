@@ -46,10 +46,7 @@ struct AreaRow {
 };
 
 // A feature of the 2D plan in the local frame.
-struct PlanFeature {
-  std::string name;
-  geo::Geometry geometry;
-};
+using PlanFeature = geo::NamedGeometry;
 
 struct BuildContext {
   BuildContext(BuildParams params, BuildUi& ui) : p(std::move(params)), ui(ui) {}

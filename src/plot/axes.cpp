@@ -30,6 +30,19 @@ Axes::Axes(const Canvas& canvas, const Rect& outer, const Range& x, const Range&
   lay_out(outer);
 }
 
+Axes::Axes(const Canvas& canvas, FixedArea fixed, const Range& x, const Range& y, AxesTexts texts, AxesStyle style)
+    : canvas_(canvas), x_(x), y_(y), texts_(std::move(texts)), style_(std::move(style)), area_(fixed.area) {
+  nice_ticks(x_, 1);
+  nice_ticks(y_, 1);
+  if (!(area_.w >= 1 && area_.h >= 1)) throw PlotError("Hình quá nhỏ cho trục, nhãn và tiêu đề của biểu đồ.");
+  choose_ticks();
+}
+
+void Axes::choose_ticks() {
+  xt_ = nice_ticks(x_, intervals_for(canvas_, area_.w, 3 * style_.tick_label_pt, style_.max_intervals));
+  yt_ = nice_ticks(y_, intervals_for(canvas_, area_.h, 2 * style_.tick_label_pt, style_.max_intervals));
+}
+
 void Axes::lay_out(const Rect& outer) {
   const Canvas& c = canvas_;
   const AxesStyle& s = style_;
@@ -49,8 +62,7 @@ void Axes::lay_out(const Rect& outer) {
   // ticks: a few rounds settle both.
   area_ = outer;
   for (int round = 0; round < 4; ++round) {
-    xt_ = nice_ticks(x_, intervals_for(c, area_.w, 3 * s.tick_label_pt, s.max_intervals));
-    yt_ = nice_ticks(y_, intervals_for(c, area_.h, 2 * s.tick_label_pt, s.max_intervals));
+    choose_ticks();
 
     double ylabels_w = 0, ylabel_h = 0;
     for (const std::string& t : yt_.labels()) {

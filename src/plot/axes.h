@@ -68,6 +68,16 @@ class Axes {
   Axes(const Canvas& canvas, const Rect& outer, const Range& x, const Range& y, AxesTexts texts,
        AxesStyle style = {});
 
+  // Axes whose plot area is given, not laid out: for a figure that keeps its
+  // plot area while its ranges change (a map being zoomed). The ticks are
+  // chosen for that area; the texts are drawn around it as usual, so the
+  // caller leaves room for them.
+  struct FixedArea {
+    explicit FixedArea(const Rect& r) : area(r) {}
+    Rect area;
+  };
+  Axes(const Canvas& canvas, FixedArea fixed, const Range& x, const Range& y, AxesTexts texts, AxesStyle style = {});
+
   const Rect& area() const { return area_; }
   const Range& x_range() const { return x_; }
   const Range& y_range() const { return y_; }
@@ -100,6 +110,7 @@ class Axes {
 
  private:
   void lay_out(const Rect& outer);
+  void choose_ticks();
 
   const Canvas& canvas_;
   Range x_;

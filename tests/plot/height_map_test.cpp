@@ -1,0 +1,168 @@
+// Filled height maps: levels, colours, the band raster and the whole figure.
+#include "plot/height_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/test_support.h"
+
+namespace rc::plot {
+namespace {
+
+TEST(ColorRamp, SpectralReversedRunsFromBlueThroughYellowToRed) {
+  const ColorRamp r = ColorRamp::spectral_r();
+  EXPECT_EQ(r.at(0).hex_text(), "#5e4fa2");
+  EXPECT_EQ(r.at(0.5).hex_text(), "#ffffbf");
+  EXPECT_EQ(r.at(1).hex_text(), "#9e0142");
+  EXPECT_EQ(r.at(-3).hex_text(), "#5e4fa2");
+  EXPECT_EQ(r.at(7).hex_text(), "#9e0142");
+  // Halfway between the first two stops.
+  const Color c = r.at(0.05);
+  EXPECT_NEAR(c.r * 255, (0x5e + 0x32) / 2.0, 1e-9);
+  EXPECT_NEAR(c.b * 255, (0xa2 + 0xbd) / 2.0, 1e-9);
+  EXPECT_THROW(ColorRamp({}), PlotError);
+}
+
+struct BandCase {
+  double zmin, zmax;
+  int max_levels;
+  double step;
+};
+
+TEST(HeightBands, RoundLevelsCoverTheHeightsWithinTheBandCount) {
+  const std::vector<BandCase> cases = {
+      {100.3, 112.7, 26, 1.0},  // step 0.5 would need 26 bands from 100 to 113
+      {0, 24, 26, 1.0},
+      {0, 25, 26, 1.0},
+      {0, 26, 26, 2.0},
+      {512.31, 513.02, 26, 0.05},
+      {-12.5, 40, 26, 2.5},
+  };
+  const ColorRamp ramp = ColorRamp::spectral_r();
+  for (const BandCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.zmin) + " .. " + std::to_string(c.zmax));
+    const HeightBands b = height_bands(c.zmin, c.zmax, c.max_levels, ramp, 0.6);
+    ASSERT_GE(b.levels.size(), 2u);
+    EXPECT_LE(b.levels.size(), static_cast<size_t>(c.max_levels));
+    EXPECT_EQ(b.colors.size(), b.levels.size() - 1);
+    EXPECT_LE(b.levels.front(), c.zmin);
+    EXPECT_GE(b.levels.back(), c.zmax);
+    EXPECT_GT(b.levels.front() + (b.levels[1] - b.levels[0]), c.zmin);  // no empty band below
+    EXPECT_NEAR(b.levels[1] - b.levels[0], c.step, 1e-12);
+    EXPECT_EQ(b.colors.front().hex_text(), "#5e4fa2");
+    EXPECT_EQ(b.colors.back().hex_text(), "#9e0142");
+    EXPECT_EQ(b.colors.front().a, 0.6);
+  }
+  const HeightBands flat = height_bands(50, 50, 26, ramp, 1);
+  EXPECT_LT(flat.levels.front(), 50);
+  EXPECT_GT(flat.levels.back(), 50);
+  EXPECT_THROW(height_bands(std::nan(""), 3, 26, ramp, 1), PlotError);
+}
+
+// Two bands split at x = 5 on a grid whose height is its x.
+struct BandPicture {
+  Canvas canvas{2, 2, 100};
+  std::vector<double> z{0, 10, 0, 10};
+  HeightGrid grid{0, 0, 10, 10, 2, 2, nullptr};
+  HeightBands bands{{0, 5, 10}, {Color::hex("#ff0000", 0.6), Color::hex("#0000ff", 1)}};
+  BandPicture(Range x, Range y) {
+    grid.z = z.data();
+    const Axes axes(canvas, Axes::FixedArea{Rect{50, 50, 100, 100}}, x, y, {});
+    draw_height_bands(axes, grid, bands);
+  }
+};
+
+TEST(HeightBandRaster, EachPixelTakesTheBandOfItsHeight) {
+  const BandPicture p({0, 10}, {0, 10});
+  EXPECT_EQ(p.canvas.pixel_hex(60, 100), "#ff6666");  // red at 0.6 over white
+  EXPECT_EQ(p.canvas.pixel_hex(98, 60), "#ff6666");
+  EXPECT_EQ(p.canvas.pixel_hex(102, 140), "#0000ff");
+  EXPECT_EQ(p.canvas.pixel_hex(149, 50), "#0000ff");
+  EXPECT_EQ(p.canvas.pixel_hex(49, 100), "#ffffff");  // outside the plot area
+  EXPECT_EQ(p.canvas.pixel_hex(150, 100), "#ffffff");
+}
+
+TEST(HeightBandRaster, ViewBeyondTheGridLeavesTheRestWhite) {
+  // x from -10 to 30: the grid fills the second quarter of the area.
+  const BandPicture p({-10, 30}, {0, 10});
+  EXPECT_EQ(p.canvas.pixel_hex(70, 100), "#ffffff");
+  EXPECT_EQ(p.canvas.pixel_hex(80, 100), "#ff6666");
+  EXPECT_EQ(p.canvas.pixel_hex(95, 100), "#0000ff");
+  EXPECT_EQ(p.canvas.pixel_hex(120, 100), "#ffffff");
+}
+
+int inked(const Canvas& c, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) n += c.pixel_hex(x, y) != "#ffffff";
+  }
+  return n;
+}
+
+TEST(HeightMapFigure, LayoutHoldsForEveryViewAndEveryPartIsDrawn) {
+  std::vector<double> z(6 * 8);
+  for (size_t r = 0; r < 6; ++r) {
+    for (size_t c = 0; c < 8; ++c) z[r * 8 + c] = 300 + 2.0 * c + 0.5 * r;
+  }
+  HeightMapFigure fig;
+  fig.title_lines = {"PHÓNG TUYẾN TỰ ĐỘNG", "Cuộn chuột để Zoom | Click A -> Click B"};
+  fig.bar_label = "Cao độ (m)";
+  fig.grid = HeightGrid{0, 0, 2, 2, 6, 8, z.data()};
+  fig.bands = height_bands(300, 316.5, 26, ColorRamp::spectral_r(), 0.6);
+  fig.overlay.push_back(MapLine{{{7, 0}, {7, 10}}, Color::hex("#ff0000"), 3, {}});
+  fig.overlay.push_back(MapMarker{{7, 5}, Color::hex("#ff0000"), 6, 1});
+
+  const Canvas c(15, 12, 50);
+  const HeightMapLayout l = lay_out_height_map(c, fig, {0, 14}, {0, 10});
+  EXPECT_GT(l.map.x, 0);
+  EXPECT_GT(l.map.y, 0);
+  EXPECT_LT(l.map.right(), l.bar.x);
+  EXPECT_LT(l.bar.right(), c.width());
+  EXPECT_LT(l.map.bottom(), c.height());
+  EXPECT_EQ(l.bar.y, l.map.y);
+  EXPECT_EQ(l.bar.h, l.map.h);
+
+  draw_height_map(c, fig, l, {0, 14}, {0, 10});
+  // The lowest band at the bottom of the bar, the highest at its top.
+  const int bar_x = static_cast<int>(l.bar.x + l.bar.w / 2);
+  const Color lo = fig.bands.colors.front();
+  const Color hi = fig.bands.colors.back();
+  auto blended = [](const Color& col) {
+    return Color{col.r * 0.6 + 0.4, col.g * 0.6 + 0.4, col.b * 0.6 + 0.4, 1}.hex_text();
+  };
+  const std::string bottom = c.pixel_hex(bar_x, static_cast<int>(l.bar.bottom()) - 3);
+  const std::string top = c.pixel_hex(bar_x, static_cast<int>(l.bar.y) + 3);
+  auto close_to = [](const std::string& a, const std::string& b) {
+    const Color x = Color::hex(a);
+    const Color y = Color::hex(b);
+    return std::abs(x.r - y.r) < 0.01 && std::abs(x.g - y.g) < 0.01 && std::abs(x.b - y.b) < 0.01;
+  };
+  EXPECT_TRUE(close_to(bottom, blended(lo))) << bottom;
+  EXPECT_TRUE(close_to(top, blended(hi))) << top;
+  // Title lines above the map, tick labels below and left of it, labels of
+  // the bar beside it.
+  EXPECT_GT(inked(c, static_cast<int>(l.map.x), 0, static_cast<int>(l.map.right()), static_cast<int>(l.map.y) - 4), 200);
+  EXPECT_GT(inked(c, 0, static_cast<int>(l.map.bottom()) + 4, c.width(), c.height()), 50);
+  EXPECT_GT(inked(c, static_cast<int>(l.bar.right()) + 2, 0, c.width(), c.height()), 100);
+  // The red line over the bands, halfway across the map (x = 7).
+  EXPECT_EQ(c.pixel_hex(static_cast<int>(std::floor(l.map.x + l.map.w / 2)), static_cast<int>(l.map.y + 10)),
+            "#ff0000");
+
+  // A zoomed view (x 3..11) draws into the same layout: x = 7 now lies
+  // halfway across the map too.
+  draw_height_map(c, fig, l, {3, 11}, {2, 6});
+  EXPECT_EQ(c.pixel_hex(static_cast<int>(std::floor(l.map.x + l.map.w / 2)), static_cast<int>(l.map.y + 10)),
+            "#ff0000");
+  EXPECT_NE(c.pixel_hex(static_cast<int>(l.map.x + l.map.w / 4), static_cast<int>(l.map.y + 10)), "#ff0000");
+}
+
+TEST(HeightMapFigure, TooSmallACanvasIsRefused) {
+  HeightMapFigure fig;
+  fig.title_lines = {"A", "B"};
+  const Canvas c(0.5, 0.4, 50);
+  EXPECT_THROW(lay_out_height_map(c, fig, {0, 1}, {0, 1}), PlotError);
+}
+
+}  // namespace
+}  // namespace rc::plot
