@@ -5,6 +5,7 @@
 #include "app/terrace_dialogs.h"
 #include "gui/dialogs.h"
 #include "gui/gui_call.h"
+#include "routing/picker_window.h"
 
 namespace rc::app {
 
@@ -34,6 +35,10 @@ std::optional<design::TerraceParams> AppBuildUi::ask_terrace_params() {
     TerraceParamsDialog dialog(app_.tk(), ".");
     return dialog.result;
   });
+}
+
+std::vector<geo::XY> AppBuildUi::pick_route_points(const routing::PickerScene& scene) {
+  return gui::gui_call_modal([&] { return routing::pick_points(app_.tk(), ".", scene); });
 }
 
 void AppBuildUi::show_info(const std::string& title, const std::string& text) {

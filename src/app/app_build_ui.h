@@ -26,6 +26,7 @@ class AppBuildUi : public pipeline::BuildUi {
   bool ask_yes_no(const std::string& title, const std::string& question) override;
   std::optional<design::ContourParams> ask_contour_params(double def_interval, double def_ratio) override;
   std::optional<design::TerraceParams> ask_terrace_params() override;
+  std::vector<geo::XY> pick_route_points(const routing::PickerScene& scene) override;
   void show_info(const std::string& title, const std::string& text) override;
   void show_warning(const std::string& title, const std::string& text) override;
   void show_error(const std::string& title, const std::string& text) override;

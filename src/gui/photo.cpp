@@ -10,6 +10,28 @@
 
 namespace rc::gui {
 
+namespace {
+
+// Sets the photo to width x height RGBA pixels (rows of width * 4 bytes).
+void put_rgba(Interp& tk, Tk_PhotoHandle photo, std::vector<unsigned char>& rgba, int width, int height) {
+  Tk_PhotoImageBlock b;
+  b.pixelPtr = rgba.data();
+  b.width = width;
+  b.height = height;
+  b.pitch = width * 4;
+  b.pixelSize = 4;
+  b.offset[0] = 0;
+  b.offset[1] = 1;
+  b.offset[2] = 2;
+  b.offset[3] = 3;
+  if (Tk_PhotoSetSize(tk.raw(), photo, width, height) != TCL_OK ||
+      Tk_PhotoPutBlock(tk.raw(), photo, &b, 0, 0, width, height, TK_PHOTO_COMPOSITE_SET) != TCL_OK) {
+    throw TclError(Obj(Tcl_GetObjResult(tk.raw())).str());
+  }
+}
+
+}  // namespace
+
 void create_photo_from_png(Interp& tk, const std::string& name, std::span<const unsigned char> png) {
   // Tk reads base64 text as image data; the bytes never pass through script
   // text.
@@ -55,20 +77,27 @@ void scale_photo(Interp& tk, const std::string& src, const std::string& dst, int
     }
   }
 
-  Tk_PhotoImageBlock ob;
-  ob.pixelPtr = pixels.data();
-  ob.width = width;
-  ob.height = height;
-  ob.pitch = width * 4;
-  ob.pixelSize = 4;
-  ob.offset[0] = 0;
-  ob.offset[1] = 1;
-  ob.offset[2] = 2;
-  ob.offset[3] = 3;
-  if (Tk_PhotoSetSize(tk.raw(), out, width, height) != TCL_OK ||
-      Tk_PhotoPutBlock(tk.raw(), out, &ob, 0, 0, width, height, TK_PHOTO_COMPOSITE_SET) != TCL_OK) {
-    throw TclError(Obj(Tcl_GetObjResult(tk.raw())).str());
+  put_rgba(tk, out, pixels, width, height);
+}
+
+void put_photo_rgb24(Interp& tk, const std::string& name, const std::uint8_t* pixels, int width, int height,
+                     int stride) {
+  if (width <= 0 || height <= 0) throw std::invalid_argument("put_photo_rgb24: empty picture");
+  if (!Tk_FindPhoto(tk.raw(), name.c_str())) tk.call("image", "create", "photo", name);
+  Tk_PhotoHandle out = Tk_FindPhoto(tk.raw(), name.c_str());
+  std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<size_t>(y) * stride);
+    unsigned char* q = &rgba[static_cast<size_t>(y) * width * 4];
+    for (int x = 0; x < width; ++x, q += 4) {
+      const std::uint32_t w = row[x];
+      q[0] = static_cast<unsigned char>(w >> 16);
+      q[1] = static_cast<unsigned char>(w >> 8);
+      q[2] = static_cast<unsigned char>(w);
+      q[3] = 255;
+    }
   }
+  put_rgba(tk, out, rgba, width, height);
 }
 
 std::vector<std::string> png_streams_of_ico(std::string_view ico) {

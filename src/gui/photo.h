@@ -2,6 +2,7 @@
 // inside a Windows icon file. GUI thread only (but png_streams_of_ico).
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ void create_photo_from_png(Interp& tk, const std::string& name, std::string_view
 // resampled to width x height by averaging the source pixels that each
 // target pixel covers (for reducing a large logo to an icon).
 void scale_photo(Interp& tk, const std::string& src, const std::string& dst, int width, int height);
+
+// Writes into the photo `name` (created when missing, resized to fit) a
+// picture of width x height pixels given as rows of `stride` bytes, each
+// pixel a native-endian 32-bit word 0x00RRGGBB (cairo's RGB24), opaque.
+void put_photo_rgb24(Interp& tk, const std::string& name, const std::uint8_t* pixels, int width, int height,
+                     int stride);
 
 // The PNG streams of a Windows icon file (ICO, type 1), in directory order.
 // Entries stored as bitmaps are skipped. Throws std::runtime_error on a file

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "design/terrace_params.h"
+#include "geo/feature.h"
+#include "routing/route_picker.h"
 
 namespace rc::pipeline {
 
@@ -41,6 +43,12 @@ class BuildUi {
   virtual std::optional<design::ContourParams> ask_contour_params(double def_interval, double def_ratio) = 0;
   // TerraceParamsDialog, with its built-in presets.
   virtual std::optional<design::TerraceParams> ask_terrace_params() = 0;
+
+  // The route point picker of the mode "auto_route": the height map of the
+  // scene, on which the user clicks waypoints. The points in the order they
+  // were picked, in the map's coordinates; none or one when the user ended
+  // the input at once or after one click.
+  virtual std::vector<geo::XY> pick_route_points(const routing::PickerScene& scene) = 0;
 
   // The main window's result table.
   virtual void clear_table() = 0;

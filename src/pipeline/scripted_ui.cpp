@@ -1,7 +1,9 @@
 #include "pipeline/scripted_ui.h"
 
 #include <cstdio>
+#include <stdexcept>
 
+#include "base/numtext.h"
 #include "base/strings.h"
 
 namespace rc::pipeline {
@@ -169,6 +171,32 @@ std::optional<design::TerraceParams> ScriptedBuildUi::ask_terrace_params() {
                                 [](std::span<const std::string> f) { return design::read_terrace_params(f).has_value(); });
   if (!fields) return std::nullopt;
   return design::read_terrace_params(*fields);
+}
+
+std::vector<geo::XY> ScriptedBuildUi::pick_route_points(const routing::PickerScene& scene) {
+  const routing::ViewLimits view = routing::first_view(scene);
+  UiEvent e{"pick_route_points",
+            std::string(routing::kPickerTitle),
+            std::string(routing::kPickerHint),
+            {base::format_real(view.left), base::format_real(view.right), base::format_real(view.bottom),
+             base::format_real(view.top)},
+            std::nullopt,
+            false};
+  std::vector<geo::XY> points;
+  const auto a = next_answer();
+  if (!a) {
+    e.defaulted = true;
+  } else if (*a != "<cancel>") {
+    auto parsed = routing::parse_route_points(*a);
+    if (!parsed) {
+      record(e);
+      throw std::invalid_argument("câu trả lời chọn điểm không đúng dạng x1,y1;x2,y2;…: \"" + *a + "\"");
+    }
+    points = std::move(*parsed);
+    e.answer = routing::format_route_points(points);
+  }
+  record(e);
+  return points;
 }
 
 void ScriptedBuildUi::show_info(const std::string& title, const std::string& text) {

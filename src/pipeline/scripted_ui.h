@@ -10,9 +10,13 @@
 //    ("5,0.7" for ContourParamsDialog, "3,3,60,3" for TerraceParamsDialog);
 //    "<cancel>" closes it, "<default>" confirms its presets. An entry the
 //    dialog refuses (a field that is no number, a wrong count of fields) is
-//    recorded as the dialog's warning box, and the next answer is taken.
+//    recorded as the dialog's warning box, and the next answer is taken;
+//  - the route point picker takes the clicks in the map's own coordinates
+//    (local metres), "x1,y1;x2,y2;…"; "<cancel>" or a blank answer ends the
+//    input with no point. An answer of any other form fails the request.
 // When the script runs out, a prompt takes its first offered value, a
-// dialog confirms its presets and a question answers no; the record says so.
+// dialog confirms its presets, a question answers no and the picker gives no
+// point; the record says so.
 #pragma once
 
 #include <deque>
@@ -32,7 +36,9 @@ struct UiEvent {
   // "ask_contour_params", "ask_terrace_params", "info_box", "warning_box",
   // "error_box", "clear_table", "table_row" for requests. A dialog's event
   // carries its labels (one a line) as text, its presets as values and the
-  // confirmed fields, joined by commas, as answer.
+  // confirmed fields, joined by commas, as answer. The picker's event
+  // ("pick_route_points") carries its title lines, its map's first view
+  // (left, right, bottom, top) as values and the clicks as answer.
   std::string type;
   std::string title;
   std::string text;
@@ -54,6 +60,7 @@ class ScriptedBuildUi : public BuildUi {
   bool ask_yes_no(const std::string& title, const std::string& question) override;
   std::optional<design::ContourParams> ask_contour_params(double def_interval, double def_ratio) override;
   std::optional<design::TerraceParams> ask_terrace_params() override;
+  std::vector<geo::XY> pick_route_points(const routing::PickerScene& scene) override;
   void show_info(const std::string& title, const std::string& text) override;
   void show_warning(const std::string& title, const std::string& text) override;
   void show_error(const std::string& title, const std::string& text) override;

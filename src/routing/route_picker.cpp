@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/numtext.h"
+#include "base/strings.h"
 #include "geo/geos.h"
 
 namespace rc::routing {
@@ -138,6 +140,29 @@ ViewLimits zoom_about(const ViewLimits& view, geo::XY cursor, double scale_facto
     out.top = cursor.y + new_h * (view.top - cursor.y) / height;
   }
   return out;
+}
+
+std::string format_route_points(const std::vector<geo::XY>& points) {
+  std::string out;
+  for (const geo::XY& p : points) {
+    if (!out.empty()) out += ';';
+    out += base::format_real(p.x) + "," + base::format_real(p.y);
+  }
+  return out;
+}
+
+std::optional<std::vector<geo::XY>> parse_route_points(std::string_view text) {
+  std::vector<geo::XY> points;
+  if (base::strip(text).empty()) return points;
+  for (const std::string& item : base::split(text, ";")) {
+    const std::vector<std::string> xy = base::split(item, ",");
+    if (xy.size() != 2) return std::nullopt;
+    const auto x = base::parse_real(base::strip(xy[0]));
+    const auto y = base::parse_real(base::strip(xy[1]));
+    if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) return std::nullopt;
+    points.push_back({*x, *y});
+  }
+  return points;
 }
 
 std::optional<geo::XY> PickerModel::to_map(double px, double py) const {

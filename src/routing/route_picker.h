@@ -67,6 +67,12 @@ inline constexpr double kZoomBaseScale = 1.2;
 
 enum class Wheel { up, down, none };
 
+// The picked points as text, "x1,y1;x2,y2;…" (numbers in their shortest
+// form), and back. A blank text is no point; a text of any other form gives
+// nothing.
+std::string format_route_points(const std::vector<geo::XY>& points);
+std::optional<std::vector<geo::XY>> parse_route_points(std::string_view text);
+
 class PickerModel {
  public:
   // map: where the map lies in the window, pixels from the top left corner.

@@ -11,8 +11,8 @@
 namespace rc::routing {
 namespace {
 
-using test::box;
-using test::grid;
+using fixture::box;
+using fixture::grid;
 
 struct NearestCase {
   const char* where;
@@ -22,7 +22,7 @@ struct NearestCase {
 
 // Nodes at x = 0, 2, .. 8 and y = 0, 2, 4, 6.
 TEST(NearestGridNode, LeastSquaredDistanceFirstInRowMajorOrder) {
-  const auto g = grid(4, 5, test::level);
+  const auto g = grid(4, 5, fixture::level);
   const std::vector<NearestCase> cases = {
       {"on a node", {4, 2}, {1, 2}},
       {"half a metre from a node", {0.5, 0}, {0, 0}},
@@ -50,7 +50,7 @@ TEST(ContourRouter, FourNodesGiveTwentyPointsFromEndNodeToEndNode) {
   const geo::Geos g;
   const auto terrain = grid(12, 12, [](double, double y) { return 100 + 0.1 * y; });
   const std::vector<geo::XY> clicks{{10.4, 10.3}, {12.2, 9.9}, {14.0, 10.0}, {15.7, 10.2}};
-  test::StatusLog status;
+  fixture::StatusLog status;
   const RouteResult r = calculate_contour_path(clicks, terrain, box(g, -1, -1, 23, 23), status.fn());
   ASSERT_TRUE(r.route) << r.failure;
   EXPECT_EQ(r.route->name, "Master_Route");

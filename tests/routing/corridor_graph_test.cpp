@@ -12,9 +12,9 @@
 namespace rc::routing {
 namespace {
 
-using test::box;
-using test::grid;
-using test::level;
+using fixture::box;
+using fixture::grid;
+using fixture::level;
 
 struct WeightCase {
   const char* ground;
@@ -63,7 +63,7 @@ TEST(ContourGraph, WindowIsCutAtTheBorderAndEveryRowReportsProgress) {
   const geo::Geos g;
   const auto terrain = grid(10, 10, [](double x, double y) { return 100 + 0.05 * x + 0.02 * y; });
   const std::vector<geo::XY> clicks{{0, 9}, {18, 9}};
-  test::StatusLog status;
+  fixture::StatusLog status;
   const CorridorGraph graph = contour_graph(clicks, terrain, box(g, -1, -1, 19, 19), status.fn());
   EXPECT_EQ(graph.node_count(), 100u);
   EXPECT_EQ(graph.degree({0, 0}), 15);
@@ -122,7 +122,7 @@ TEST(ContourGraph, BoundaryAndOutsideNodesAreNoNodes) {
 TEST(ContourGraph, EmptyCorridorStillReportsEveryRow) {
   const geo::Geos g;
   const auto terrain = grid(6, 6, level);
-  test::StatusLog status;
+  fixture::StatusLog status;
   const CorridorGraph graph =
       contour_graph(std::vector<geo::XY>{{200, 200}, {260, 200}}, terrain, box(g, -1, -1, 11, 11), status.fn());
   EXPECT_EQ(graph.node_count(), 0u);
@@ -133,7 +133,7 @@ TEST(ContourGraph, EmptyCorridorStillReportsEveryRow) {
 TEST(ContourGraph, ProgressTextsShowTheRowCount) {
   const geo::Geos g;
   const auto terrain = grid(120, 3, level);
-  test::StatusLog status;
+  fixture::StatusLog status;
   contour_graph(std::vector<geo::XY>{{0, 0}, {4, 238}}, terrain, box(g, -1, -1, 5, 239), status.fn());
   ASSERT_EQ(status.texts.size(), 120u);
   EXPECT_EQ(status.texts[2], "Đang xử lý 2/120 đoạn");
@@ -144,7 +144,7 @@ TEST(ContourGraph, GridOfOneRowOrColumnFailsBeforeAnyProgress) {
   const geo::Geos g;
   for (auto [rows, cols] : {std::pair{1, 6}, std::pair{6, 1}}) {
     const auto terrain = grid(rows, cols, level);
-    test::StatusLog status;
+    fixture::StatusLog status;
     EXPECT_THROW(contour_graph(std::vector<geo::XY>{{0, 0}, {10, 0}}, terrain, box(g, -1, -1, 11, 11), status.fn()),
                  numeric::NumericError);
     EXPECT_TRUE(status.texts.empty());

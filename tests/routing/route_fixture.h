@@ -8,7 +8,7 @@
 #include "geo/geos.h"
 #include "numeric/terrain.h"
 
-namespace rc::routing::test {
+namespace rc::routing::fixture {
 
 // rows x cols nodes 2 m apart from (x0, y0), heights z(x, y).
 inline numeric::TerrainGrid grid(int rows, int cols, const std::function<double(double, double)>& z, double x0 = 0,
@@ -43,4 +43,4 @@ struct StatusLog {
   }
 };
 
-}  // namespace rc::routing::test
+}  // namespace rc::routing::fixture

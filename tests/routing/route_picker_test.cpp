@@ -164,7 +164,7 @@ PickerScene scene(const numeric::TerrainGrid& g) {
 }
 
 TEST(PickerScene, FirstViewTakesInEverythingDrawn) {
-  const auto g = test::grid(10, 10, test::level);
+  const auto g = fixture::grid(10, 10, fixture::level);
   const ViewLimits v = first_view(scene(g));
   EXPECT_EQ(v, (ViewLimits{-30, 40, 0, 60}));
   PickerScene only_grid;
@@ -173,7 +173,7 @@ TEST(PickerScene, FirstViewTakesInEverythingDrawn) {
 }
 
 TEST(PickerScene, FigureDrawsThePlanThenTheWorkingParcel) {
-  const auto g = test::grid(10, 10, [](double x, double y) { return 100 + x + 0.5 * y; });
+  const auto g = fixture::grid(10, 10, [](double x, double y) { return 100 + x + 0.5 * y; });
   const plot::HeightMapFigure fig = picker_figure(scene(g));
   EXPECT_EQ(fig.title_lines, (std::vector<std::string>{"PHÓNG TUYẾN TỰ ĐỘNG", "Cuộn chuột để Zoom | Click A -> Click B"}));
   EXPECT_EQ(fig.bar_label, "Cao độ (m)");
