@@ -67,6 +67,11 @@ Usage:
       the adaptive terraces); "<cancel>" closes it, "<default>" and answers
       that have run out confirm its presets; an entry the dialog refuses
       prints its warning box and the next answer is taken.
+      The route point picker (mode auto_route) takes the clicks in the map's
+      own coordinates, local metres, as "x1,y1;x2,y2;..."; "<cancel>", a
+      blank answer or answers that have run out end it with no point. Its
+      request prints the map's first view (left, right, bottom, top) as
+      values.
 
   ridgecraft-cli help
 

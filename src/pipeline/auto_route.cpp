@@ -1,10 +1,68 @@
 #include "pipeline/auto_route.h"
 
+#include <vector>
+
+#include "routing/contour_router.h"
+#include "routing/route_picker.h"
+
 namespace rc::pipeline {
 
-void launch_auto_route(BuildContext&, const SurfaceFeature&) {
-  // The point picker and the router are not built yet: the feature keeps its
-  // surface only.
+namespace {
+
+const char* const kStarting = "--- ĐANG KHỞI TẠO PHÓNG TUYẾN TỰ ĐỘNG ---";
+const char* const kCancelled = "Người dùng đã hủy chọn điểm hoặc chọn sai.";
+const char* const kRouteLayerPrefix = "3D-ROAD-SCENARIO-";
+
+std::string no_route(const std::string& name, const std::string& reason) {
+  return "Không tìm được tuyến cho " + name + ": " + reason;
+}
+
+std::string route_drawn(const std::string& route) { return "Đã vẽ kịch bản: " + route; }
+
+// The picker shows the feature's 2 m grid, its working polygon and every
+// feature of the 2D plan, and gives back the clicked waypoints.
+std::vector<geo::XY> request_points_from_ui(BuildContext& ctx) {
+  routing::PickerScene scene;
+  scene.grid = &ctx.grid_s;
+  scene.working_ring = ctx.p_poly.coords();
+  scene.plan = ctx.parcel_data_met;
+  return ctx.ui.pick_route_points(scene);
+}
+
+// Each route on its own layer "3D-ROAD-SCENARIO-" + its name, the i-th
+// route's layer with colour i % 7 + 1 (a layer made by an earlier feature
+// keeps its colour), as one open 3D polyline.
+void draw_routes(BuildContext& ctx, const std::vector<routing::RouteRecord>& results) {
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const routing::RouteRecord& route = results[i];
+    const std::string layer_name = kRouteLayerPrefix + route.name;
+    ctx.doc.ensure_layer(layer_name, static_cast<int>(i % 7 + 1));
+    std::vector<cad::Vec3> pts;
+    pts.reserve(route.path.size());
+    for (const geo::XYZ& p : route.path) pts.push_back({p.x, p.y, p.z});
+    ctx.doc.modelspace().add_polyline3d(pts, cad::Attribs{layer_name, {}});
+    ctx.log(route_drawn(route.name));
+  }
+}
+
+}  // namespace
+
+void launch_auto_route(BuildContext& ctx, const SurfaceFeature&) {
+  ctx.log(kStarting);
+  const std::vector<geo::XY> route_points = request_points_from_ui(ctx);
+  if (route_points.size() < 2) {
+    ctx.post("error", kCancelled);
+    return;
+  }
+  // A route that cannot be found is this feature's failure alone: the build
+  // reports why and goes on, and its drawings are still saved.
+  const routing::RouteResult result = routing::calculate_contour_path(
+      route_points, ctx.grid_s, ctx.p_poly, [&ctx](const std::string& text) { ctx.post("status", text); });
+  if (!result.route) {
+    ctx.post("error", no_route(ctx.name_b, result.failure));
+    return;
+  }
+  draw_routes(ctx, {*result.route});
 }
 
 }  // namespace rc::pipeline

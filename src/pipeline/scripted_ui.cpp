@@ -51,7 +51,7 @@ std::string to_json_line(const UiEvent& e) {
     }
     out += ']';
   }
-  if (e.type.rfind("ask_", 0) == 0) {
+  if (e.type.rfind("ask_", 0) == 0 || e.type == "pick_route_points") {
     out += ",\"answer\":";
     if (e.answer) {
       append_json_string(out, *e.answer);

@@ -8,6 +8,7 @@
 
 #include "app_fixture.h"
 #include "app/smart_input_dialog.h"
+#include "routing/picker_window.h"
 
 namespace rc::app {
 namespace {
@@ -82,6 +83,60 @@ TEST_F(AppTest, PromptsOfTwoBuildsOpenOneAfterTheOther) {
   ASSERT_TRUE(test::pump_until(tk, [&] { return finished == 2; }, 20s));
   EXPECT_EQ(most_open, 1);
   EXPECT_EQ(answers, (std::vector<std::string>{"0", "1"}));
+}
+
+// The route picker asked by a build's thread: it opens over the main window,
+// and the clicks made on it come back to the build in click order.
+TEST_F(AppTest, RoutePickerClicksComeBackToTheBuildInOrder) {
+  numeric::TerrainGrid grid;
+  grid.XI = numeric::Grid(20, 30);
+  grid.YI = numeric::Grid(20, 30);
+  grid.ZI = numeric::Grid(20, 30);
+  for (size_t r = 0; r < 20; ++r) {
+    for (size_t c = 0; c < 30; ++c) {
+      grid.XI(r, c) = 2.0 * c;
+      grid.YI(r, c) = 2.0 * r;
+      grid.ZI(r, c) = 40 + 0.3 * c + 0.1 * r;
+    }
+  }
+  routing::PickerScene scene;
+  scene.grid = &grid;
+  scene.working_ring = {{0, 0}, {58, 0}, {58, 38}, {0, 38}, {0, 0}};
+  std::atomic<bool> done = false;
+  std::vector<geo::XY> points;
+  std::jthread build([&] {
+    points = app.build_ui().pick_route_points(scene);
+    done = true;
+  });
+  std::string canvas;
+  test::Steps steps(tk, {
+      [&] {
+        for (const std::string& w : test::toplevels(tk)) {
+          if (tk.call("winfo", "class", w).str() == routing::PickerWindow::kClass) canvas = w + routing::PickerWindow::kMap;
+        }
+        return !canvas.empty() && tk.call("winfo", "viewable", canvas).to_bool();
+      },
+      [&] {
+        // Three clicks along the middle of the picture, right to left, then
+        // the right button.
+        const int w = static_cast<int>(tk.call("winfo", "width", canvas).to_int());
+        const int h = static_cast<int>(tk.call("winfo", "height", canvas).to_int());
+        for (int x : {w * 6 / 10, w * 4 / 10, w * 2 / 10}) {
+          tk.call("event", "generate", canvas, "<ButtonPress-1>", "-x", x, "-y", h / 2);
+        }
+        tk.call("event", "generate", canvas, "<ButtonPress-3>", "-x", w / 2, "-y", h / 2);
+        return true;
+      },
+  });
+  ASSERT_TRUE(test::pump_until(tk, [&] { return done.load(); }, 20s));
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_GT(points[0].x, points[1].x);
+  EXPECT_GT(points[1].x, points[2].x);
+  for (const geo::XY& p : points) {
+    EXPECT_GE(p.x, 0);
+    EXPECT_LE(p.x, 58);
+    EXPECT_NEAR(p.y, points[0].y, 1e-9);
+  }
 }
 
 }  // namespace

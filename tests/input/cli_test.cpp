@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <regex>
 
 #include "base/strings.h"
 #include "cad/dxf_readers.h"
+#include "geo/geos.h"
 #include "input_test_util.h"
 #include "support/test_support.h"
 
@@ -288,6 +290,57 @@ TEST(Cli, LaunchRunsAContourBuildWithMeshContoursAndFixedTerraces) {
       << r.out;
   EXPECT_NE(r.out.find(R"j({"type":"info_box","title":"Báo cáo","text":"Đã tính toán xong!\n- Chênh cao: 80.0m\n- Tổng chiều dài băng: )j"),
             std::string::npos);
+}
+
+// The automatic route from the command line: scripted clicks in local metres,
+// the route drawn on its layer, read back by ezdxf, inside its corridor.
+TEST(Cli, LaunchAutoRouteDrawsTheRouteOfTheScriptedClicks) {
+  ScratchDir dir;
+  fs::copy_file(data_path("routing/hill.kml"), dir / "hill.kml");
+  const auto r = cli({"launch", u8(dir / "hill.kml"), "--rows", "1", "--mode", "auto_route", "--elevation",
+                      u8(data_path("routing/hill_heights.txt")), "--timemask", "2024-01-02-030405", "--answer", "3405",
+                      "--answer", "V1", "--answer", "no", "--answer", "5", "--answer", "30,30;110,120;190,40"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const auto l = lines_of(r.out);
+  auto has_prefix = [&](const std::string& p) {
+    return std::any_of(l.begin(), l.end(), [&](const std::string& x) { return x.rfind(p, 0) == 0; });
+  };
+  const auto picker = std::find_if(l.begin(), l.end(), [](const std::string& x) {
+    return x.rfind(R"({"type":"pick_route_points","title":"PHÓNG TUYẾN TỰ ĐỘNG","text":"Cuộn chuột để Zoom | Click A -> Click B","values":[)", 0) == 0;
+  });
+  ASSERT_NE(picker, l.end()) << r.out;
+  EXPECT_NE(picker->find(R"(,"answer":"30.0,30.0;110.0,120.0;190.0,40.0"})"), std::string::npos) << *picker;
+  EXPECT_TRUE(has_prefix(R"({"type":"status","text":"Đang xử lý 0/)"));
+  EXPECT_NE(std::find(l.begin(), l.end(), R"({"type":"log","text":"Đã vẽ kịch bản: Master_Route"})"), l.end()) << r.out;
+  EXPECT_EQ(l.back(), R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})");
+
+  const fs::path model = dir / base::path_from_utf8("hill_Lô_Đồi_2024-01-02-030405") /
+                         base::path_from_utf8("3D_Result_auto_route_hill_Lô_Đồi_2024-01-02-030405_.dxf");
+  const Json s = ezdxf_summary(model);
+  ASSERT_TRUE(s.has("errors")) << model;
+  EXPECT_EQ(s["errors"].size(), 0u) << audit_text(s);
+  EXPECT_EQ(s["fixes"].size(), 0u) << audit_text(s);
+  const Json* layer = nullptr;
+  for (const auto& ly : s["layers"].arr()) {
+    if (ly["name"].str() == "3D-ROAD-SCENARIO-Master_Route") layer = &ly;
+  }
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ((*layer)["color"].num(), 1);
+  std::vector<const Json*> routes;
+  for (const auto& e : s["modelspace"].arr()) {
+    if (e["layer"].str() == "3D-ROAD-SCENARIO-Master_Route") routes.push_back(&e);
+  }
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_TRUE((*routes[0])["is_3d"].boolean());
+  const geo::Geos g;
+  const std::vector<geo::XY> clicks{{30, 30}, {110, 120}, {190, 40}};
+  const geo::Geom parcel = g.polygon_closed(std::vector<geo::XY>{{0, 0}, {207.9, 0}, {207.9, 166.4}, {0, 166.4}});
+  const geo::Geom corridor = g.line_string(clicks).buffer(20.0).intersection(parcel);
+  const auto& pts = (*routes[0])["points"].arr();
+  ASSERT_GE(pts.size(), 20u);
+  for (const auto& p : pts) {
+    EXPECT_LE(corridor.distance(g.point({p[0].num(), p[1].num()})), std::sqrt(10.0)) << p[0].num() << "," << p[1].num();
+  }
 }
 
 }  // namespace

@@ -151,6 +151,38 @@ TEST(PickerModel, ClickAfterZoomIsInTheZoomedView) {
   EXPECT_NEAR(m.points()[0].y, 50, 1e-12);
 }
 
+struct PointsText {
+  const char* text;
+  std::optional<std::vector<geo::XY>> points;
+};
+
+TEST(RoutePointsText, ReadsClicksInOrderAndRefusesOtherForms) {
+  using P = std::vector<geo::XY>;
+  const std::vector<PointsText> cases = {
+      {"30,30;110,120;190,40", P{{30, 30}, {110, 120}, {190, 40}}},
+      {" 1.5 , -2 ;3e1,4 ", P{{1.5, -2}, {30, 4}}},
+      {"0,5;1,2", P{{0, 5}, {1, 2}}},
+      {"7,7;7,7", P{{7, 7}, {7, 7}}},
+      {"", P{}},
+      {"   ", P{}},
+      {"1,2;", std::nullopt},
+      {"1;2", std::nullopt},
+      {"1,2,3", std::nullopt},
+      {"a,b", std::nullopt},
+      {"nan,1", std::nullopt},
+      {"1,inf", std::nullopt},
+      {"<cancel>", std::nullopt},
+  };
+  for (const PointsText& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_route_points(c.text), c.points);
+  }
+  const P pts{{30, 30}, {1.5, -2}};
+  EXPECT_EQ(format_route_points(pts), "30.0,30.0;1.5,-2.0");
+  EXPECT_EQ(parse_route_points(format_route_points(pts)), std::optional<P>(pts));
+  EXPECT_EQ(format_route_points({}), "");
+}
+
 PickerScene scene(const numeric::TerrainGrid& g) {
   PickerScene s;
   s.grid = &g;

@@ -1,0 +1,207 @@
+// The mode "auto_route" headless: scripted clicks on the picker, the route
+// drawn into the 3D drawing and read back with ezdxf.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "base/files.h"
+#include "base/strings.h"
+#include "geo/geos.h"
+#include "pipeline/build_fixture.h"
+
+namespace rc::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kFinal = "--- ĐÃ HOÀN THÀNH TÁC VỤ ---";
+const char* const kRouteLayer = "3D-ROAD-SCENARIO-Master_Route";
+const char* const kCancelled = "Người dùng đã hủy chọn điểm hoặc chọn sai.";
+const char* const kModel3d = "3D_Result_auto_route_Khu_đồi_Site_2024-05-01-101500_.dxf";
+
+// A parcel of about 208 x 166 m with its south-west corner on the fixed
+// anchor MOC_00, so that local metres run from (0, 0) there; a second parcel
+// east of it.
+std::vector<geo::KmlFeature> site() {
+  return {polygon("Lô Đồi", {{105.8000, 21.0000}, {105.8020, 21.0000}, {105.8020, 21.0015}, {105.8000, 21.0015}}),
+          polygon("Lô Bên", {{105.8025, 21.0000}, {105.8040, 21.0000}, {105.8040, 21.0015}, {105.8025, 21.0015}}),
+          point("MOC_00", {105.8000, 21.0000})};
+}
+
+// A hill with its top near the first parcel's middle, sampled every 0.0001°
+// (about 10 m) over both parcels.
+void add_hill(pipeline::BuildParams& p) {
+  for (int i = -2; i <= 44; ++i) {
+    for (int j = -2; j <= 17; ++j) {
+      const double lon = 105.8000 + 0.0001 * i;
+      const double lat = 21.0000 + 0.0001 * j;
+      const double x = (lon - 105.8000) * 104000;
+      const double y = (lat - 21.0000) * 111000;
+      p.lons.push_back(lon);
+      p.lats.push_back(lat);
+      p.alts.push_back(100 + 18 * std::exp(-((x - 100) * (x - 100) + (y - 80) * (y - 80)) / 3000) + 0.03 * x);
+    }
+  }
+}
+
+pipeline::BuildParams route_params(const ScratchDir& dir, std::vector<int> selected = {0}) {
+  pipeline::BuildParams p = params_for(site(), dir.path(), std::move(selected), "auto_route");
+  add_hill(p);
+  return p;
+}
+
+// The answers before the picker: coordinate system, project prefix, no mesh,
+// contour interval.
+std::vector<std::string> answers(std::vector<std::string> clicks) {
+  std::vector<std::string> a{"3405", "V1", "no", "5"};
+  a.insert(a.end(), clicks.begin(), clicks.end());
+  return a;
+}
+
+std::vector<const Json*> entities_on(const Json& summary, const std::string& layer) {
+  std::vector<const Json*> out;
+  for (const auto& e : summary["modelspace"].arr()) {
+    if (e["layer"].str() == layer) out.push_back(&e);
+  }
+  return out;
+}
+
+bool saved_drawings(const fs::path& dir) { return fs::exists(dir / base::path_from_utf8(kModel3d)); }
+
+TEST(AutoRoute, ScriptedClicksDrawTheRouteInsideItsCorridor) {
+  ScratchDir dir;
+  BuildRun run(answers({"30,30;110,120;190,40"}));
+  run_build(run, route_params(dir));
+  EXPECT_TRUE(run.logged("--- ĐANG KHỞI TẠO PHÓNG TUYẾN TỰ ĐỘNG ---"));
+  EXPECT_TRUE(run.logged("Đã vẽ kịch bản: Master_Route"));
+  EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
+  EXPECT_TRUE(run.texts("error").empty()) << run.texts("error").front();
+
+  // One progress item per row of the 2 m grid, counted from 0.
+  const std::vector<std::string> status = run.texts("status");
+  std::vector<std::string> progress;
+  for (const std::string& s : status) {
+    if (s.rfind("Đang xử lý ", 0) == 0) progress.push_back(s);
+  }
+  ASSERT_GT(progress.size(), 50u);
+  EXPECT_EQ(progress.front(), "Đang xử lý 0/" + std::to_string(progress.size()) + " đoạn");
+  EXPECT_EQ(progress.back(),
+            "Đang xử lý " + std::to_string(progress.size() - 1) + "/" + std::to_string(progress.size()) + " đoạn");
+
+  // The picker was asked with the map's first view.
+  const auto picker = std::find_if(run.events.begin(), run.events.end(),
+                                   [](const pipeline::UiEvent& e) { return e.type == "pick_route_points"; });
+  ASSERT_NE(picker, run.events.end());
+  EXPECT_EQ(picker->title, "PHÓNG TUYẾN TỰ ĐỘNG");
+  EXPECT_EQ(picker->answer, std::optional<std::string>("30.0,30.0;110.0,120.0;190.0,40.0"));
+  ASSERT_EQ(picker->values.size(), 4u);
+
+  const Json s = read_back(dir / base::path_from_utf8(kModel3d));
+  const Json* layer = find_layer(s, kRouteLayer);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ((*layer)["color"].num(), 1);
+  const auto routes = entities_on(s, kRouteLayer);
+  ASSERT_EQ(routes.size(), 1u);
+  const Json& route = *routes[0];
+  EXPECT_EQ(route["type"].str(), "POLYLINE");
+  EXPECT_TRUE(route["is_3d"].boolean());
+  EXPECT_FALSE(route["closed"].boolean());
+  const auto& pts = route["points"].arr();
+  ASSERT_GE(pts.size(), 20u);
+  EXPECT_EQ(pts.size() % 5, 0u);
+
+  // Every point lies in the corridor (20 m about the clicks, inside the
+  // parcel), give or take the smoothing's reach (at most √10 m from a node),
+  // and starts and ends near the first and last click.
+  const geo::Geos g;
+  const std::vector<geo::XY> clicks{{30, 30}, {110, 120}, {190, 40}};
+  const geo::Geom parcel = g.polygon_closed(std::vector<geo::XY>{{0, 0}, {207.9, 0}, {207.9, 166.4}, {0, 166.4}});
+  const geo::Geom corridor = g.line_string(clicks).buffer(20.0).intersection(parcel);
+  double worst = 0;
+  for (const auto& p : pts) {
+    const geo::Geom at = g.point({p.arr()[0].num(), p.arr()[1].num()});
+    worst = std::max(worst, corridor.distance(at));
+    EXPECT_GT(p.arr()[2].num(), 95.0);
+    EXPECT_LT(p.arr()[2].num(), 130.0);
+  }
+  EXPECT_LE(worst, std::sqrt(10.0)) << "route left its corridor";
+  auto dist = [](const Json& p, geo::XY q) { return std::hypot(p.arr()[0].num() - q.x, p.arr()[1].num() - q.y); };
+  EXPECT_LT(dist(pts.front(), clicks.front()), 5.0);
+  EXPECT_LT(dist(pts.back(), clicks.back()), 5.0);
+}
+
+struct EndCase {
+  const char* name;
+  std::vector<std::string> clicks;
+  std::string error;  // the feature's error item
+};
+
+// A cancelled picker, a single click, and clicks the router cannot route:
+// each gives its error item, draws no route, and the build saves its drawings.
+TEST(AutoRoute, NoRouteForTheFeatureAndTheBuildGoesOn) {
+  const std::vector<EndCase> cases = {
+      {"cancelled", {"<cancel>"}, kCancelled},
+      {"answers run out", {}, kCancelled},
+      {"one click", {"50,50"}, kCancelled},
+      {"second click outside the parcel", {"30,30;120,300"},
+       "Không tìm được tuyến cho Lô Đồi: điểm chọn thứ 2 nằm ngoài hành lang tuyến (20 m quanh đường nối các điểm "
+       "chọn, trong ranh lô)"},
+      {"both clicks at one node", {"50,50;50.01,50.01"},
+       "Không tìm được tuyến cho Lô Đồi: tuyến chỉ đi qua 1 nút lưới, cần ít nhất 4 nút để làm trơn"},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    BuildRun run(answers(c.clicks));
+    run_build(run, route_params(dir));
+    EXPECT_EQ(run.texts("error"), std::vector<std::string>{c.error});
+    if (c.clicks.empty()) {
+      // The picker's answer was not in the script, and the record says so.
+      for (const auto& e : run.events) {
+        if (e.type != "pick_route_points") continue;
+        EXPECT_TRUE(e.defaulted);
+        EXPECT_NE(pipeline::to_json_line(e).find(R"("answer":null,"defaulted":true)"), std::string::npos);
+      }
+    }
+    EXPECT_FALSE(run.logged("Đã vẽ kịch bản: Master_Route"));
+    EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
+    ASSERT_TRUE(saved_drawings(dir.path()));
+    const fs::path model = dir / base::path_from_utf8(kModel3d);
+    EXPECT_FALSE(base::contains(base::read_file(model), kRouteLayer));
+    if (&c == &cases.front()) {
+      // One drawing read back in full: it holds the surface but no route.
+      const Json s = read_back(model);
+      EXPECT_EQ(find_layer(s, kRouteLayer), nullptr);
+      EXPECT_FALSE(entities_on(s, "3D-CONTOUR_3D_Lô_Đồi").empty());
+    }
+  }
+}
+
+TEST(AutoRoute, TwoFeaturesShareOneRouteLayer) {
+  ScratchDir dir;
+  // The second parcel's local x runs from about 260 m to 416 m.
+  BuildRun run(answers({"30,30;110,120;190,40", "280,30;330,130;400,40"}));
+  run_build(run, route_params(dir, {0, 1}));
+  EXPECT_TRUE(run.texts("error").empty()) << run.texts("error").front();
+  const Json s = read_back(dir / base::path_from_utf8(kModel3d));
+  const Json* layer = find_layer(s, kRouteLayer);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ((*layer)["color"].num(), 1);
+  EXPECT_EQ(entities_on(s, kRouteLayer).size(), 2u);
+}
+
+TEST(AutoRoute, MalformedClicksEndTheBuildThroughItsOuterHandler) {
+  ScratchDir dir;
+  BuildRun run(answers({"30;40"}));
+  run_build(run, route_params(dir));
+  ASSERT_GE(run.items.size(), 2u);
+  const auto& err = run.items[run.items.size() - 2];
+  EXPECT_EQ(err.first, "error");
+  EXPECT_EQ(err.second.rfind("Lỗi luồng phụ: câu trả lời chọn điểm", 0), 0u) << err.second;
+  EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
+  EXPECT_FALSE(saved_drawings(dir.path()));
+}
+
+}  // namespace
+}  // namespace rc::test
