@@ -195,11 +195,11 @@ TEST(AutoRoute, MalformedClicksEndTheBuildThroughItsOuterHandler) {
   ScratchDir dir;
   BuildRun run(answers({"30;40"}));
   run_build(run, route_params(dir));
-  ASSERT_GE(run.items.size(), 2u);
-  const auto& err = run.items[run.items.size() - 2];
+  // The build ends with its error item alone.
+  ASSERT_FALSE(run.items.empty());
+  const auto& err = run.items.back();
   EXPECT_EQ(err.first, "error");
   EXPECT_EQ(err.second.rfind("Lỗi luồng phụ: câu trả lời chọn điểm", 0), 0u) << err.second;
-  EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
   EXPECT_FALSE(saved_drawings(dir.path()));
 }
 
