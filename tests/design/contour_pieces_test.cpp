@@ -123,5 +123,31 @@ TEST_F(ContourPieces, EveryCallLeavesOneContourSetOnTheAxes) {
   EXPECT_EQ(ax_[2].allsegs[0][0].front(), (XY{60.5, 100}));  // the whole traced line, uncut
 }
 
+TEST_F(ContourPieces, LinesClippedWithTheFixedTerracesRules) {
+  // The fixed terraces keep pieces longer than 1 m and skip lines of two
+  // points before clipping.
+  const geo::Geom p = box(0, 0, 10, 10);
+  struct Case {
+    const char* what;
+    std::vector<numeric::Polyline> lines;
+    std::vector<double> want;
+  };
+  const Case cases[] = {
+      {"exactly 1 m is dropped", {{{4, -5}, {4, 1}, {4, 1}, {4, 1}}}, {}},
+      {"just over 1 m is kept", {{{4, -5}, {4, 0.5}, {4, 1.000001}}}, {1.000001}},
+      {"two points are skipped", {{{4, 2}, {4, 8}}}, {}},
+      {"three points are clipped", {{{4, 2}, {4, 5}, {4, 8}}}, {6}},
+      {"in and out and in again", {{{2, -1}, {2, 11}, {3, 11}, {3, -1}}}, {10, 10}},
+      {"only touching a corner", {{{-1, 1}, {0, 0}, {1, -1}}}, {}},
+      {"lines in their order", {{{1, -1}, {1, 4}, {1, 11}}, {{{-5, 5}, {5, 5}, {15, 5}}}}, {10, 10}},
+  };
+  for (const Case& c : cases) {
+    const auto got = lengths(clip_lines_to_polygon(c.lines, p, 1.0, 2));
+    ASSERT_EQ(got.size(), c.want.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-12) << c.what;
+  }
+  EXPECT_TRUE(clip_lines_to_polygon(cases[3].lines, geos_.empty_polygon(), 1.0, 2).empty());
+}
+
 }  // namespace
 }  // namespace rc::design
