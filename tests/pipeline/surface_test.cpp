@@ -243,6 +243,7 @@ TEST(SurfaceBuild, ContoursMeshAndTerraceLengthsMatchIndependentReaders) {
   const Json& faces = o["faces"];
   EXPECT_GT(faces["count"].integer(), 100);
   EXPECT_LE(faces["max_outside_area"].num(), 1e-6);
+  EXPECT_LE(faces["max_corner_outside"].num(), 1e-6);
   EXPECT_LE(faces["max_z_off_plane"].num(), 1e-6);
   EXPECT_NEAR(faces["area"].num() / o["mesh_area_ref"].num(), 1.0, 1e-6);
 
@@ -262,8 +263,12 @@ TEST(SurfaceBuild, ContoursMeshAndTerraceLengthsMatchIndependentReaders) {
   EXPECT_EQ(std::vector<std::string>(heading + 1, report.end()), expected);
   EXPECT_EQ(report[14], "- Tổng số tầng băng: " + std::to_string(expected.size()));
   EXPECT_EQ(report[15], "- TỔNG CHIỀU DÀI BĂNG (Mép ngoài): " + base::format_fixed(total, 2) + " m");
-  EXPECT_EQ(report[6], "- Cao độ cao nhất (Z-max): " + base::format_fixed(*hi, 2) + " m");
-  EXPECT_EQ(report[7], "- Cao độ thấp nhất (Z-min): " + base::format_fixed(*lo, 2) + " m");
+  const double area = o["boundary_area"].num();
+  EXPECT_EQ(report[6], "- Cao độ cao nhất (Z-max): " + base::format_fixed(o["z_max"].num(), 2) + " m");
+  EXPECT_EQ(report[7], "- Cao độ thấp nhất (Z-min): " + base::format_fixed(o["z_min"].num(), 2) + " m");
+  EXPECT_EQ(report[8], "- Chênh lệch cao độ: " + base::format_fixed(o["z_max"].num() - o["z_min"].num(), 2) + " m");
+  EXPECT_EQ(report[9], "- Diện tích khu vực (2D): " + base::format_fixed(area, 2) + " m2 (" +
+                           base::format_fixed(area / 10000, 4) + " ha)");
 }
 
 

@@ -20,8 +20,10 @@ OUT gets:
                  the 5 m grid (linear heights, masked to the boundary path)
   contours_dxf   the same for the open 3D polylines of contour_layer, by height
   mesh_area_ref  area of boundary intersected with the samples' convex hull
+  boundary_area, z_min, z_max   the terrace report's terrain figures
   faces          number of 3DFACEs on mesh_layer, their summed plan area, the
-                 largest plan area of a face outside the boundary, and the
+                 largest plan area of a face outside the boundary, the largest
+                 distance of a face corner outside it, and the
                  largest distance of a corner height from the linear
                  interpolation of the samples there
   benches_ref    per bench: summed length of the outer-edge pieces (traced on
@@ -135,7 +137,7 @@ def linear_heights(samples, pts):
 
 
 def faces(msp, layer, boundary_poly, samples):
-    count, area, worst_outside = 0, 0.0, 0.0
+    count, area, worst_outside, worst_corner = 0, 0.0, 0.0, 0.0
     corners = []
     for e in msp.query("3DFACE"):
         if e.dxf.layer != layer:
@@ -145,12 +147,17 @@ def faces(msp, layer, boundary_poly, samples):
         count += 1
         area += tri.GetArea()
         worst_outside = max(worst_outside, tri.Difference(boundary_poly).GetArea())
+        for c in tri_corners:
+            point = ogr.Geometry(ogr.wkbPoint)
+            point.AddPoint_2D(float(c[0]), float(c[1]))
+            worst_corner = max(worst_corner, point.Distance(boundary_poly))
         corners.extend(tri_corners)
     c = np.array(corners, dtype=float).reshape(-1, 3)
     # A corner without a height (off the hull) counts as infinitely far off.
     off = np.abs(linear_heights(samples, c[:, :2]) - c[:, 2]) if len(c) else np.zeros(0)
     worst_z = float(np.max(np.where(np.isnan(off), np.inf, off))) if len(c) else 0.0
-    return {"count": count, "area": area, "max_outside_area": worst_outside, "max_z_off_plane": worst_z}
+    return {"count": count, "area": area, "max_outside_area": worst_outside, "max_corner_outside": worst_corner,
+            "max_z_off_plane": worst_z}
 
 
 def benches_ref(data, samples, boundary_poly):
@@ -193,6 +200,9 @@ def main():
         "contours_ref": contours_ref(data, samples),
         "contours_dxf": contours_dxf(msp, data["contour_layer"], data["levels"]),
         "mesh_area_ref": boundary_poly.Intersection(hull_poly).GetArea(),
+        "boundary_area": boundary_poly.GetArea(),
+        "z_min": float(np.nanmin(samples[:, 2])),
+        "z_max": float(np.nanmax(samples[:, 2])),
         "faces": faces(msp, data["mesh_layer"], boundary_poly, samples),
     }
     if "benches" in data:
