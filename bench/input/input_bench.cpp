@@ -129,6 +129,46 @@ void BM_Step1Grid100haDocumentOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_Step1Grid100haDocumentOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// ------------------------------------------------------------ step 1 line
+
+// A track of 100,000 vertices and about 52 km (a winding road near 21° N),
+// scattered every 5 m: about 10,400 points.
+rc::geo::Geometry track_100k() {
+  rc::geo::Geometry g{rc::geo::GeomKind::LineString, {}};
+  const double step_deg = 0.52 / 111132.0;  // about 0.52 m between vertices
+  double lon = 105.8, lat = 21.0;
+  for (int i = 0; i < 100000; ++i) {
+    const double a = 0.8 * std::sin(i * 0.0007) + 0.3 * std::sin(i * 0.013);
+    lon += step_deg * std::sin(a);
+    lat += step_deg * std::cos(a);
+    g.coords.push_back({lon, lat});
+  }
+  return g;
+}
+
+void BM_Step1LineTrack(benchmark::State& state) {
+  const rc::geo::Geometry g = track_100k();
+  size_t points = 0;
+  for (auto _ : state) {
+    const auto pts = rc::input::scatter_line(g, 5.0);
+    points = pts.size();
+    benchmark::DoNotOptimize(pts.data());
+  }
+  state.counters["vertices"] = static_cast<double>(g.coords.size());
+  state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_Step1LineTrack)->Unit(benchmark::kMillisecond);
+
+// The whole of step 1 for the track: scatter, document and file.
+void BM_Step1LineTrackWithFile(benchmark::State& state) {
+  const rc::geo::Geometry g = track_100k();
+  const std::string kml = (bench_dir() / "track.kml").string();
+  for (auto _ : state) {
+    if (!rc::input::execute_step1_batch(kml, "Tuyến 52 km", g, "line", 5.0, quiet)) state.SkipWithError("batch failed");
+  }
+}
+BENCHMARK(BM_Step1LineTrackWithFile)->Unit(benchmark::kMillisecond);
+
 // ------------------------------------------------------------ elevation text
 
 fs::path text_1m() {

@@ -18,8 +18,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// "Không mở được tệp '<path>': <what went wrong in Vietnamese> (<the system's
+// own text>)". Reads errno.
 std::string sys_error(const std::string& what, const fs::path& p) {
-  return what + " '" + path_to_utf8(p) + "': " + std::strerror(errno);
+  const int err = errno;
+  std::string reason;
+  switch (err) {
+    case ENOENT: reason = "tệp hoặc thư mục không tồn tại"; break;
+    case EACCES:
+    case EPERM: reason = "không có quyền truy cập"; break;
+    case EISDIR: reason = "đây là một thư mục, không phải tệp"; break;
+    case ENOTDIR: reason = "một phần của đường dẫn không phải thư mục"; break;
+    case ENOSPC: reason = "ổ đĩa đã đầy"; break;
+    case ENAMETOOLONG: reason = "tên tệp quá dài"; break;
+    case EROFS: reason = "ổ đĩa chỉ cho phép đọc"; break;
+    default: break;
+  }
+  std::string msg = what + " '" + path_to_utf8(p) + "'";
+  if (!reason.empty()) msg += ": " + reason;
+  return msg + " (" + std::strerror(err) + ")";
 }
 
 std::string random_tag() {
@@ -38,7 +55,7 @@ void write_all(int fd, std::string_view bytes, const fs::path& p) {
     const ssize_t n = ::write(fd, data, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw std::runtime_error(sys_error("Cannot write", p));
+      throw std::runtime_error(sys_error("Không ghi được tệp", p));
     }
     data += n;
     left -= static_cast<size_t>(n);
@@ -58,14 +75,14 @@ std::string path_to_utf8(const fs::path& p) {
 
 std::string read_file(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error(sys_error("Cannot open", path));
+  if (fd < 0) throw std::runtime_error(sys_error("Không mở được tệp", path));
   std::string out;
   char buf[1 << 16];
   while (true) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const std::string msg = sys_error("Cannot read", path);
+      const std::string msg = sys_error("Không đọc được tệp", path);
       ::close(fd);
       throw std::runtime_error(msg);
     }
@@ -97,9 +114,9 @@ fs::path create_unique_file(const fs::path& dir, std::string_view prefix, std::s
       ::close(fd);
       return p;
     }
-    if (errno != EEXIST) throw std::runtime_error(sys_error("Cannot create", p));
+    if (errno != EEXIST) throw std::runtime_error(sys_error("Không tạo được tệp", p));
   }
-  throw std::runtime_error("Cannot create a unique file in '" + path_to_utf8(dir) + "'");
+  throw std::runtime_error("Không tạo được tệp tạm trong thư mục '" + path_to_utf8(dir) + "'");
 }
 
 AtomicFileWriter::AtomicFileWriter(const fs::path& path) : path_(path) {
@@ -110,7 +127,7 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& path) : path_(path) {
   const std::string name = path_to_utf8(path.filename());
   tmp_ = dir / path_from_utf8("." + std::string(cut_utf8(name, kMaxFileNameBytes - 1 - tag.size())) + tag);
   fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw std::runtime_error(sys_error("Cannot write", path));
+  if (fd_ < 0) throw std::runtime_error(sys_error("Không ghi được tệp", path));
 }
 
 AtomicFileWriter::~AtomicFileWriter() { discard(); }
@@ -124,7 +141,7 @@ void AtomicFileWriter::discard() noexcept {
 }
 
 void AtomicFileWriter::write(std::string_view bytes) {
-  if (finished_) throw std::runtime_error("Cannot write '" + path_to_utf8(path_) + "': the file is already closed");
+  if (finished_) throw std::runtime_error("Không ghi được tệp '" + path_to_utf8(path_) + "': tệp đã đóng");
   try {
     write_all(fd_, bytes, path_);
   } catch (...) {
@@ -134,20 +151,20 @@ void AtomicFileWriter::write(std::string_view bytes) {
 }
 
 void AtomicFileWriter::commit() {
-  if (finished_) throw std::runtime_error("Cannot write '" + path_to_utf8(path_) + "': the file is already closed");
+  if (finished_) throw std::runtime_error("Không ghi được tệp '" + path_to_utf8(path_) + "': tệp đã đóng");
   // The descriptor is gone after close() whatever it returns: it must not be
   // closed a second time (the number may already belong to another file).
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
-    const std::string msg = sys_error("Cannot write", path_);
+    const std::string msg = sys_error("Không ghi được tệp", path_);
     discard();
     throw std::runtime_error(msg);
   }
   // The new file has the usual mode for new files; a read-only target is
   // still replaced, as POSIX rename allows.
   if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
-    const std::string msg = sys_error("Cannot replace", path_);
+    const std::string msg = sys_error("Không thay được tệp", path_);
     discard();
     throw std::runtime_error(msg);
   }

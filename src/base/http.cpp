@@ -29,8 +29,40 @@ std::size_t on_data(char* ptr, std::size_t size, std::size_t n, void* user) {
 void init_curl_once() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw HttpError("cannot initialise libcurl");
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw HttpError("Không khởi tạo được libcurl");
   });
+}
+
+// What went wrong, in the user's words; libcurl's own text follows in
+// parentheses.
+std::string failure_text(CURLcode rc, const char* detail, const std::string& url) {
+  std::string what;
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      what = "Không có kết nối mạng hoặc không tìm thấy máy chủ";
+      break;
+    case CURLE_COULDNT_CONNECT:
+      what = "Không kết nối được tới máy chủ";
+      break;
+    case CURLE_OPERATION_TIMEDOUT:
+      what = "Máy chủ không trả lời (hết thời gian chờ)";
+      break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+      what = "Không xác minh được kết nối bảo mật với máy chủ";
+      break;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_TOO_MANY_REDIRECTS:
+      what = "Máy chủ chuyển hướng tới một địa chỉ không được phép";
+      break;
+    default:
+      what = "Không tải được dữ liệu từ máy chủ";
+      break;
+  }
+  return what + " " + url + " (" + (detail && *detail ? detail : curl_easy_strerror(rc)) + ")";
 }
 
 }  // namespace
@@ -38,7 +70,7 @@ void init_curl_once() {
 std::string http_get(const std::string& url, const HttpOptions& options) {
   init_curl_once();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) throw HttpError("cannot initialise libcurl");
+  if (!curl) throw HttpError("Không khởi tạo được libcurl");
   CURL* h = curl.get();
 
   Body body;
@@ -64,14 +96,12 @@ std::string http_get(const std::string& url, const HttpOptions& options) {
 
   const CURLcode rc = curl_easy_perform(h);
   if (body.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
-    throw HttpError("the answer from " + url + " is larger than " + std::to_string(options.max_body) + " bytes");
+    throw HttpError("Câu trả lời của máy chủ " + url + " lớn hơn " + std::to_string(options.max_body) + " byte");
   }
-  if (rc != CURLE_OK) {
-    throw HttpError(std::string(error[0] ? error : curl_easy_strerror(rc)) + " (" + url + ")");
-  }
+  if (rc != CURLE_OK) throw HttpError(failure_text(rc, error, url));
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 400) throw HttpError("HTTP " + std::to_string(status) + " (" + url + ")");
+  if (status >= 400) throw HttpError("Máy chủ trả lời lỗi " + url + " (HTTP " + std::to_string(status) + ")");
   return body.data;
 }
 

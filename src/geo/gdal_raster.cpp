@@ -34,7 +34,7 @@ class QuietGdal {
   [[noreturn]] static void fail(const std::string& what) {
     const char* msg = CPLGetLastErrorMsg();
     std::string text = what;
-    if (msg && *msg) text += ": " + std::string(msg);
+    if (msg && *msg) text += " (" + std::string(msg) + ")";
     CPLErrorReset();
     throw GdalError(text);
   }
@@ -117,7 +117,14 @@ Raster::Raster(const std::filesystem::path& path) {
   register_drivers();
   QuietGdal quiet;
   GDALDataset* ds = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
-  if (!ds) QuietGdal::fail("Không mở được ảnh '" + path.string() + "'");
+  if (!ds) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+      CPLErrorReset();
+      throw GdalError("Không mở được ảnh '" + path.string() + "': tệp không tồn tại");
+    }
+    QuietGdal::fail("Không mở được ảnh '" + path.string() + "': không phải ảnh GDAL đọc được");
+  }
   ds_ = ds;
   width_ = ds->GetRasterXSize();
   height_ = ds->GetRasterYSize();

@@ -60,7 +60,15 @@ Geom Geos::line_string(std::span<const XYZ> pts) const {
 }
 
 Geom Geos::polygon(std::span<const XY> shell) const {
-  GEOSGeometry* ring = run("linear ring", nullptr, GEOSGeom_createLinearRing_r, sequence(*this, shell));
+  GEOSGeometry* ring = nullptr;
+  try {
+    ring = run("linear ring", nullptr, GEOSGeom_createLinearRing_r, sequence(*this, shell));
+  } catch (const GeosError& e) {
+    if (shell.empty() || shell.size() >= 4) throw;
+    // The commonest cause, said in the user's words; GEOS's text follows.
+    throw GeosError("Vòng ranh chỉ có " + std::to_string(shell.size()) +
+                    " điểm: một vùng cần ít nhất 4 điểm (3 đỉnh và điểm cuối trùng điểm đầu) (" + e.what() + ")");
+  }
   return geom("polygon", GEOSGeom_createPolygon_r, ring, static_cast<GEOSGeometry**>(nullptr), 0u);
 }
 

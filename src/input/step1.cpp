@@ -17,6 +17,7 @@
 #include "base/unicode.h"
 #include "geo/geos.h"
 #include "input/kml_reader.h"
+#include "numeric/resample.h"
 #include "pipeline/names.h"
 
 namespace rc::input {
@@ -68,6 +69,10 @@ struct Axis {
 // has exactly three vertices); a polygon or a point unchanged.
 Geom working_area(const Geos& ctx, const Geometry& g) {
   if (g.kind != GeomKind::LineString) return ctx.make(g);
+  if (g.coords.size() < 3) {
+    throw std::invalid_argument("đường chỉ có " + std::to_string(g.coords.size()) +
+                                " đỉnh: cần ít nhất 3 đỉnh để khép thành vùng rải lưới");
+  }
   std::vector<XY> ring = g.coords;
   if (!ring.empty() && (!(ring.front() == ring.back()) || ring.size() == 3)) ring.push_back(ring.front());
   return ctx.polygon(ring);
@@ -151,23 +156,16 @@ std::vector<XY> scatter_grid(const Geometry& g, double step_m) {
 
 std::vector<XY> scatter_line(const Geometry& g, double step_m) {
   check_spacing(step_m);
-  Geos ctx;
+  if (g.kind == GeomKind::Point) {
+    throw std::invalid_argument(
+        "đối tượng là một điểm (Point): chỉ rải dọc theo được một đường (LineString) hoặc ranh một vùng (Polygon)");
+  }
   // A polygon is walked along its ring, from its first vertex back to it.
-  const Geom line = g.kind == GeomKind::Polygon ? ctx.line_string(g.coords) : ctx.make(g);
-  const double length = line.length();
-  const double approx_len_m = length * kMetresPerDegreeLat;
+  const double approx_len_m = numeric::line_length(g.coords) * kMetresPerDegreeLat;
   double n = std::trunc(approx_len_m / step_m);
   if (!(n >= 1)) n = 1;
   if (n + 1 > kMaxStep1Points) refuse_count(step_m, n + 1);
-  const size_t count = static_cast<size_t>(n);
-  std::vector<XY> out;
-  out.reserve(count + 1);
-  // The point at the fraction i / count of the line, as GEOS's normalized
-  // interpolation computes it.
-  for (size_t i = 0; i <= count; ++i) {
-    out.push_back(line.interpolate(static_cast<double>(i) / static_cast<double>(count) * length));
-  }
-  return out;
+  return numeric::points_at_even_fractions(g.coords, static_cast<size_t>(n));
 }
 
 std::vector<XY> scatter_points(const Geometry& g, const std::string& mode, double step_m) {
@@ -267,7 +265,7 @@ bool execute_step1_batch(const std::string& kml_path, const std::string& name, c
     base::write_file_atomic(folder / base::path_from_utf8(file), doc);
     return true;
   } catch (const std::exception& e) {
-    log(std::string("LỖI: ") + e.what());
+    log("LỖI: Không rải được điểm cho " + name + ": " + e.what());
     return false;
   }
 }

@@ -48,8 +48,9 @@ inline constexpr double kMetresPerDegreeLon = 111320.0;
 std::vector<geo::XY> scatter_grid(const geo::Geometry& g, double step_m);
 
 // Points evenly spaced along the feature's line (a polygon's ring), both ends
-// included: the whole part of length / spacing, at least 1, plus one points.
-// Throws for a point, or for a spacing as in scatter_grid.
+// included: the whole part of length / spacing, at least 1, plus one points,
+// found in one walk along the line. Throws for a point, or for a spacing as
+// in scatter_grid.
 std::vector<geo::XY> scatter_line(const geo::Geometry& g, double step_m);
 
 // "grid" (compared exactly) selects scatter_grid, any other word scatter_line.
@@ -86,7 +87,8 @@ using Step1WrittenNames = std::set<std::string>;
 
 // Scatters one feature and writes its file. True when the file was written.
 // Logs only its failures: "   ! Không tạo được điểm nào cho " + name, or
-// "LỖI: " + the error text. Never throws.
+// "LỖI: Không rải được điểm cho " + name + ": " + the error text. Never
+// throws.
 bool execute_step1_batch(const std::string& kml_path, const std::string& name, const geo::Geometry& geom,
                          const std::string& mode, double step_m, const LogSink& log,
                          Step1WrittenNames* written = nullptr);

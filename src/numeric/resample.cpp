@@ -11,7 +11,19 @@ namespace rc::numeric {
 namespace {
 // More points than this cannot be meant (a line of 50 000 km at 1 m).
 constexpr double kMaxPoints = 5e7;
+
+// A segment's length as GEOS computes it (not hypot, whose last bit may differ).
+double segment_length(geo::XY a, geo::XY b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
 }  // namespace
+
+double line_length(std::span<const geo::XY> line) {
+  double total = 0;
+  for (size_t i = 0; i + 1 < line.size(); ++i) total += segment_length(line[i], line[i + 1]);
+  return total;
+}
 
 std::vector<geo::XY> resample_line(std::span<const geo::XY> line, double step) {
   if (!(step > 0) || !std::isfinite(step)) {
@@ -43,6 +55,44 @@ std::vector<geo::XY> resample_line(std::span<const geo::XY> line, double step) {
     }
   }
   out.push_back(line.back());
+  return out;
+}
+
+std::vector<geo::XY> points_at_even_fractions(std::span<const geo::XY> line, size_t pieces) {
+  if (line.empty() || pieces == 0) throw NumericError("Cần một đường có đỉnh và ít nhất một đoạn chia.");
+  std::vector<double> seg(line.size() - 1);
+  double total = 0;
+  for (size_t i = 0; i < seg.size(); ++i) {
+    seg[i] = segment_length(line[i], line[i + 1]);
+    total += seg[i];
+  }
+
+  std::vector<geo::XY> out;
+  out.reserve(pieces + 1);
+  size_t k = 0;       // segment reached
+  double before = 0;  // length of the segments before k
+  for (size_t i = 0; i <= pieces; ++i) {
+    const double d = static_cast<double>(i) / static_cast<double>(pieces) * total;
+    if (d <= 0) {
+      out.push_back(line.front());
+      continue;
+    }
+    // The distances grow with i, so the walk goes on where it stopped.
+    while (k < seg.size() && !(before + seg[k] > d)) before += seg[k++];
+    if (k == seg.size()) {
+      out.push_back(line.back());
+      continue;
+    }
+    const double frac = (d - before) / seg[k];
+    const geo::XY a = line[k], b = line[k + 1];
+    if (frac <= 0) {
+      out.push_back(a);
+    } else if (frac >= 1) {
+      out.push_back(b);
+    } else {
+      out.push_back({(b.x - a.x) * frac + a.x, (b.y - a.y) * frac + a.y});
+    }
+  }
   return out;
 }
 

@@ -17,4 +17,17 @@ namespace rc::numeric {
 // long that the result would not fit in memory, throws NumericError.
 std::vector<geo::XY> resample_line(std::span<const geo::XY> line, double step);
 
+// pieces + 1 points along the line, at the fractions 0, 1/pieces, ..., 1 of
+// its length: the points GEOS's interpolation along a line string gives (the
+// same length sums, comparisons and arithmetic, so the same doubles), found
+// in one walk along the line instead of one walk from its start per point.
+// A line whose length is not a finite number gives its last vertex
+// throughout, as in GEOS. The line needs at least one vertex; pieces at
+// least 1.
+std::vector<geo::XY> points_at_even_fractions(std::span<const geo::XY> line, size_t pieces);
+
+// The length of a line as GEOS sums it: sqrt(dx * dx + dy * dy) per segment,
+// added in order.
+double line_length(std::span<const geo::XY> line);
+
 }  // namespace rc::numeric

@@ -53,12 +53,29 @@ TEST(VersionFile, BodyOverTheCapFails) {
     fetch_latest_version(server.url());
     FAIL() << "no error";
   } catch (const base::HttpError& e) {
-    EXPECT_NE(std::string(e.what()).find("larger than 65536"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("lớn hơn 65536 byte"), std::string::npos) << e.what();
   }
 }
 
+// No network, or nothing listening: the message says so in Vietnamese and
+// names the address; libcurl's own text follows in parentheses.
 TEST(VersionFile, NoConnectionFails) {
-  EXPECT_THROW(fetch_latest_version(test::closed_port_url()), base::HttpError);
+  const std::string closed = test::closed_port_url();
+  try {
+    fetch_latest_version(closed);
+    FAIL() << "no error";
+  } catch (const base::HttpError& e) {
+    const std::string m = e.what();
+    EXPECT_EQ(m.rfind("Không kết nối được tới máy chủ " + closed + " (", 0), 0u) << m;
+    EXPECT_EQ(m.back(), ')') << m;
+  }
+  try {
+    fetch_latest_version("https://no-such-host.invalid/version.txt");
+    FAIL() << "no error";
+  } catch (const base::HttpError& e) {
+    const std::string m = e.what();
+    EXPECT_EQ(m.rfind("Không có kết nối mạng hoặc không tìm thấy máy chủ https://no-such-host.invalid/", 0), 0u) << m;
+  }
 }
 
 TEST(VersionFile, ServerThatNeverAnswersTimesOut) {

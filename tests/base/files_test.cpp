@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "base/files.h"
@@ -58,6 +59,29 @@ TEST(FitFileName, TheFileSystemTakesTheFittedName) {
   const fs::path ok = dir / path_from_utf8(fit_file_name(name + "\t.txt"));
   write_file_atomic(ok, "x");
   EXPECT_EQ(read_file(ok), "x");
+}
+
+// File errors say what went wrong in Vietnamese and name the file; the
+// system's own text follows in parentheses.
+TEST(FileErrors, SayWhatHappenedAndNameTheFile) {
+  test::ScratchDir dir;
+  const auto message = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  const fs::path missing = dir / "không có.kml";
+  EXPECT_EQ(message([&] { read_file(missing); }),
+            "Không mở được tệp '" + path_to_utf8(missing) + "': tệp hoặc thư mục không tồn tại (No such file or directory)");
+  EXPECT_EQ(message([&] { read_file(dir.path()); }).rfind("Không đọc được tệp '" + path_to_utf8(dir.path()) +
+                                                          "': đây là một thư mục, không phải tệp (", 0),
+            0u);
+  const fs::path in_missing_folder = dir / "thiếu" / "a.dxf";
+  EXPECT_EQ(message([&] { write_file_atomic(in_missing_folder, "x"); }).rfind("Không ghi được tệp '", 0), 0u);
+  EXPECT_NE(message([&] { write_file_atomic(in_missing_folder, "x"); }).find("không tồn tại ("), std::string::npos);
 }
 
 TEST(WriteFileAtomic, ReplacesAndLeavesNoTemporaryFile) {

@@ -40,6 +40,13 @@ TEST(GeosErrors, EachFailureNamesItsOperationAndGeosMessage) {
          const std::vector<XY> ring = {{0, 0}, {1, 1}};
          g.polygon(ring);
        },
+       "Vòng ranh chỉ có 2 điểm: một vùng cần ít nhất 4 điểm (3 đỉnh và điểm cuối trùng điểm đầu) (GEOS: linear ring: ",
+       true},
+      {"ring of four that is not closed",
+       [](const Geos& g) {
+         const std::vector<XY> ring = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+         g.polygon(ring);
+       },
        "GEOS: linear ring: ", true},
       {"exterior ring of a point", [](const Geos& g) { g.point({1, 2}).exterior_ring(); },
        "GEOS: exterior ring", false},

@@ -455,6 +455,9 @@ TEST(ElevationGeotiff, FailuresAreLoggedAndTheStepGoesOn) {
     EXPECT_EQ(log.lines[1], "Đang trích xuất dữ liệu vùng ranh giới dự án...");
     EXPECT_EQ(log.lines[2].rfind("LỖI đọc file TIF: ", 0), 0u) << log.lines[2];
     EXPECT_GT(log.lines[2].size(), std::string("LỖI đọc file TIF: ").size());
+    if (std::string(c.file) == "missing.tif") {
+      EXPECT_EQ(log.lines[2], "LỖI đọc file TIF: Không mở được ảnh '" + u8(dir / c.file) + "': tệp không tồn tại");
+    }
     EXPECT_EQ(log.lines[3], std::string("Đã nạp dữ liệu cao độ: ") + c.file);
   }
 }

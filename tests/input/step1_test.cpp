@@ -195,8 +195,12 @@ TEST(Step1Scatter, FailuresGoThroughTheErrorLine) {
     const char* must_say;
   };
   const Case cases[] = {
-      {"point along a line", point({105.8, 21.0}), "line", 10, "LineString"},
-      {"two-vertex line as an area", line({{105.8, 21.0}, {105.9, 21.0}}), "grid", 10, ""},
+      // Ordinary mistakes are said in Vietnamese, not in GEOS's words.
+      {"point along a line", point({105.8, 21.0}), "line", 10,
+       "LỖI: Không rải được điểm cho F: đối tượng là một điểm (Point): chỉ rải dọc theo được một đường (LineString) "
+       "hoặc ranh một vùng (Polygon)"},
+      {"two-vertex line as an area", line({{105.8, 21.0}, {105.9, 21.0}}), "grid", 10,
+       "LỖI: Không rải được điểm cho F: đường chỉ có 2 đỉnh: cần ít nhất 3 đỉnh để khép thành vùng rải lưới"},
       {"zero spacing, grid", polygon(kLRing), "grid", 0, ""},
       {"zero spacing, line", polygon(kLRing), "line", 0, ""},
       {"negative spacing", polygon(kLRing), "grid", -5, ""},
