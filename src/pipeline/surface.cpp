@@ -68,7 +68,8 @@ constexpr std::size_t kStatusEveryLevels = 10;
 // "error" item carrying the box's text, so the window shows the box and its
 // cursor comes back.
 void read_contour_interval(BuildContext& ctx, SurfaceOptions& o) {
-  const auto text = ctx.ui.ask_text(kIntervalTitle, kIntervalLabel, {"1", "3", "5"});
+  const std::vector<std::string> interval_list = {"1", "3", "5"};
+  const auto text = ctx.ui.ask_text(kIntervalTitle, kIntervalLabel, interval_list);
   if (!text) throw BuildStop{"done", kIntervalCancelled};
   const std::optional<double> interval = base::parse_real(*text);
   if (interval && *interval <= 0) throw BuildStop{"error", kIntervalNotPositive};
