@@ -1,6 +1,8 @@
 // Speed of the terrain numerics on the sizes that matter:
 //  - 1 million samples interpolated onto a 2 m grid of 25 million nodes
-//    (target: under 1.5 s on one core; the triangulation is timed apart);
+//    (target: under 1.5 s on one core; the triangulation is timed apart, on
+//    random samples and on samples as elevation services return them: a
+//    lattice of longitudes and latitudes, projected);
 //  - one contour level traced on a 2000 x 2000 grid (target: under 30 ms).
 // Beside each, a floor: the cheapest pass over the same memory (writing the
 // output grid once; reading the height grid once), the machine's limit for
@@ -14,6 +16,7 @@
 #include <memory>
 
 #include "bench_data.h"
+#include "geo/proj.h"
 #include "numeric/contour.h"
 #include "numeric/delaunay.h"
 #include "numeric/nearest.h"
@@ -45,6 +48,44 @@ void BM_DelaunayBuild_1M(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(big_interpolator().triangles().size());
 }
 BENCHMARK(BM_DelaunayBuild_1M)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A 1000 x 1000 lattice of longitudes and latitudes 0.00009 degrees apart
+// (about 10 m) near 105.5 E, 21 N, projected to VN-2000 / UTM 48N: nearly
+// regular, so most of its squares are four points on a circle to Qhull's
+// precision, and merged facets are the rule rather than the exception.
+const Samples& lattice_samples() {
+  static const Samples s = [] {
+    constexpr std::size_t kSide = 1000;
+    Samples out;
+    std::vector<double> x, y;
+    for (std::size_t r = 0; r < kSide; ++r)
+      for (std::size_t c = 0; c < kSide; ++c) {
+        x.push_back(105.5 + 0.00009 * static_cast<double>(c));
+        y.push_back(21.0 + 0.00009 * static_cast<double>(r));
+      }
+    const geo::ProjContext ctx;
+    const geo::Projection to_utm(ctx, "EPSG:4326", "EPSG:3405");
+    to_utm.transform(x.data(), y.data(), x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      out.xy.push_back({x[i], y[i]});
+      out.z.push_back(terrain(x[i] - x[0], y[i] - y[0]));
+    }
+    return out;
+  }();
+  return s;
+}
+
+void BM_DelaunayBuild_1M_lattice(benchmark::State& state) {
+  const Samples& s = lattice_samples();
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    LinearInterpolator lin(s.xy, s.z);
+    triangles = lin.triangles().size();
+    benchmark::DoNotOptimize(lin.triangles().data());
+  }
+  state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_DelaunayBuild_1M_lattice)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_InterpolateGrid_1M_onto_25M(benchmark::State& state) {
   const LinearInterpolator& lin = big_interpolator();

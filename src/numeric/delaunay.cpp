@@ -1,21 +1,15 @@
 #include "numeric/delaunay.h"
 
-extern "C" {
-#include <libqhull_r/qhull_ra.h>
-}
-
 #include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <numeric>
 #include <string>
 
-#include "base/strings.h"
 #include "numeric/numeric_error.h"
+#include "numeric/qhull_delaunay.h"
 
 namespace rc::numeric {
 
@@ -68,77 +62,6 @@ bool all_collinear(const std::vector<geo::XY>& pts) {
     if (std::abs(cross) > 1e-12 * far_d * std::hypot(vx, vy)) return false;
   }
   return true;
-}
-
-// Qhull's error output, collected in memory.
-class MemoryStream {
- public:
-  MemoryStream() : f_(open_memstream(&buf_, &len_)) {}
-  ~MemoryStream() {
-    if (f_) std::fclose(f_);
-    std::free(buf_);
-  }
-  MemoryStream(const MemoryStream&) = delete;
-  MemoryStream& operator=(const MemoryStream&) = delete;
-  FILE* file() const { return f_; }
-  std::string text() {
-    if (!f_) return {};
-    std::fflush(f_);
-    return buf_ ? std::string(buf_, len_) : std::string();
-  }
-
- private:
-  char* buf_ = nullptr;
-  size_t len_ = 0;
-  FILE* f_;
-};
-
-// The Delaunay triangles of pts (vertex indexes), lower facets only.
-std::vector<std::array<std::uint32_t, 3>> qhull_delaunay(const std::vector<geo::XY>& pts) {
-  std::vector<coordT> coords(pts.size() * 2);
-  for (size_t i = 0; i < pts.size(); ++i) {
-    coords[2 * i] = pts[i].x;
-    coords[2 * i + 1] = pts[i].y;
-  }
-  MemoryStream err;
-  qhT qh_storage;
-  qhT* qh = &qh_storage;
-  qh_zero(qh, err.file());
-  char options[] = "qhull d Qt Qbb Qc Qz Q12";
-  const int exitcode =
-      qh_new_qhull(qh, 2, static_cast<int>(pts.size()), coords.data(), False, options, nullptr, err.file());
-
-  std::vector<std::array<std::uint32_t, 3>> out;
-  if (exitcode == 0) {
-    facetT* facet;
-    vertexT *vertex, **vertexp;
-    const auto n = static_cast<int>(pts.size());
-    FORALLfacets {
-      if (facet->upperdelaunay) continue;
-      std::array<std::uint32_t, 3> tri{};
-      int k = 0;
-      bool ok = true;
-      FOREACHvertex_(facet->vertices) {
-        const int id = qh_pointid(qh, vertex->point);
-        if (k >= 3 || id < 0 || id >= n) {
-          ok = false;
-          break;
-        }
-        tri[k++] = static_cast<std::uint32_t>(id);
-      }
-      if (ok && k == 3) out.push_back(tri);
-    }
-  }
-  qh_freeqhull(qh, !qh_ALL);
-  int curlong = 0, totlong = 0;
-  qh_memfreeshort(qh, &curlong, &totlong);
-
-  if (exitcode != 0) {
-    std::string msg(base::strip(err.text()));
-    if (msg.size() > 600) msg = msg.substr(0, 600) + "...";
-    throw NumericError("Lỗi tam giác hóa Delaunay (Qhull, mã " + std::to_string(exitcode) + "): " + msg);
-  }
-  return out;
 }
 
 // First index i with axis[i] >= v (or > v), found from a guess for a uniform

@@ -1,12 +1,13 @@
 // Linear interpolation over the Delaunay triangulation of scattered samples.
 //
-// The triangulation is made once, by Qhull (reentrant library, options
-// "Qt Qbb Qc Qz Q12", the usual ones for a 2-D Delaunay triangulation), over
-// the samples' plan positions; it is then queried at single points and over
-// whole grids. A position inside a triangle gets the barycentric mean of the
-// three vertex heights; a position outside the convex hull of the samples gets
-// NaN. Positions on the hull's border, or outside it by no more than rounding
-// (a barycentric coordinate down to -100 machine epsilons), count as inside.
+// The triangulation is made once, by Qhull (the triangles of its options
+// "d Qt Qbb Qc Qz Q12", the usual ones for a 2-D Delaunay triangulation, made
+// as qhull_delaunay.h says), over the samples' plan positions; it is then
+// queried at single points and over whole grids. A position inside a
+// triangle gets the barycentric mean of the three vertex heights; a position
+// outside the convex hull of the samples gets NaN. Positions on the hull's
+// border, or outside it by no more than rounding (a barycentric coordinate
+// down to -100 machine epsilons), count as inside.
 //
 // Sample clean-up before triangulating:
 //  - a sample whose height or position is not a finite number is left out, so
