@@ -1,5 +1,10 @@
 // Builds run headless: a feature list made in code, a scripted user, the
 // worker run on the test's thread, and the drawings read back by ezdxf.
+//
+// Cases that only read one build's outputs share it: their fixture makes the
+// build once in SetUpTestSuite (as Plan2d in plan2d_test.cpp does) and the
+// suite is named in WHOLE_SUITES in this folder's CMakeLists.txt, so that
+// CTest runs its cases in one process and the build is made once per run.
 #pragma once
 
 #include <gtest/gtest.h>
