@@ -1,5 +1,6 @@
 #include "numeric/contour.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -85,41 +86,53 @@ class Tracer {
         nr_(Z.rows()),
         nc_(Z.cols()) {}
 
-  std::vector<Polyline> run() {
+  // The lines through the cells of window (already cut to the grid), in the
+  // order of a row-by-row scan of the whole grid: a line comes where the scan
+  // first meets one of its segments, wherever that lies.
+  std::vector<Polyline> run(const CellWindow& window) {
     std::vector<Polyline> lines;
     if (nr_ < 2 || nc_ < 2 || std::isnan(level_)) return lines;
+    if (window.r0 >= window.r1 || window.c0 >= window.c1) return lines;
     visited_.assign(((nr_ - 1) * (nc_ - 1) * 2 + 63) / 64, 0);
+    std::vector<Traced> traced;
 
     // Node states of two rows at a time, for a quick scan of the cells; the
     // walk along a line reads the heights themselves.
-    std::vector<std::uint8_t> lo_row(nc_ + 8), hi_row(nc_ + 8);
-    states_of_row(0, lo_row.data());
+    const std::size_t c0 = window.c0, width = window.c1 - window.c0 + 1;  // nodes c0 .. c1
+    std::vector<std::uint8_t> lo_row(width + 8), hi_row(width + 8);
+    states_of_row(window.r0, c0, width, lo_row.data());
     constexpr std::uint64_t kBytes = 0x0101010101010101ull;
-    for (std::size_t r = 0; r + 1 < nr_; ++r) {
-      states_of_row(r + 1, hi_row.data());
+    for (std::size_t r = window.r0; r < window.r1; ++r) {
+      states_of_row(r + 1, c0, width, hi_row.data());
       const std::uint8_t* lo = lo_row.data();
       const std::uint8_t* hi = hi_row.data();
-      for (std::size_t c = 0; c + 1 < nc_;) {
+      for (std::size_t i = 0; i + 1 < width;) {
         // Eight cells at once when their 18 corners are all alike.
-        if (c + 9 <= nc_) {
+        if (i + 9 <= width) {
           std::uint64_t wl, wh;
-          std::memcpy(&wl, lo + c + 1, 8);
-          std::memcpy(&wh, hi + c + 1, 8);
-          if (wl == wh && wl == lo[c] * kBytes && hi[c] == lo[c]) {
-            c += 8;
+          std::memcpy(&wl, lo + i + 1, 8);
+          std::memcpy(&wh, hi + i + 1, 8);
+          if (wl == wh && wl == lo[i] * kBytes && hi[i] == lo[i]) {
+            i += 8;
             continue;
           }
         }
-        const std::uint8_t a = lo[c], b = lo[c + 1], d = hi[c + 1], e = hi[c];
+        const std::uint8_t a = lo[i], b = lo[i + 1], d = hi[i + 1], e = hi[i];
         if ((a | b | d | e) != (a & b & d & e)) {  // not all alike
+          const std::size_t c = c0 + i;
           const CellCase cell = segments(r, c);
           for (int s = 0; s < cell.count; ++s) {
-            if (!visited(r, c, s)) trace(r, c, s, lines);
+            if (!visited(r, c, s)) traced.push_back(trace(r, c, s));
           }
         }
-        ++c;
+        ++i;
       }
       std::swap(lo_row, hi_row);
+    }
+    // A scan of the whole grid finds its lines in this order already.
+    std::stable_sort(traced.begin(), traced.end(), [](const Traced& x, const Traced& y) { return x.key < y.key; });
+    for (Traced& t : traced) {
+      if (t.line.size() >= 2) lines.push_back(std::move(t.line));
     }
     return lines;
   }
@@ -131,13 +144,14 @@ class Tracer {
     const std::uint8_t a = z > level_, b = z <= level_;
     return static_cast<std::uint8_t>(a | ((a | b) ^ 1) << 1);
   }
-  void states_of_row(std::size_t r, std::uint8_t* out) const {
-    const double* z = Z_ + r * nc_;
+  // States of the nodes c0 .. c0 + n - 1 of row r, into out[0 .. n - 1].
+  void states_of_row(std::size_t r, std::size_t c0, std::size_t n, std::uint8_t* out) const {
+    const double* z = Z_ + r * nc_ + c0;
     std::size_t c = 0;
 #if defined(__SSE2__)
     // Eight nodes at a time: the comparison masks, spread from bits to bytes.
     const __m128d lv = _mm_set1_pd(level_);
-    for (; c + 8 <= nc_; c += 8) {
+    for (; c + 8 <= n; c += 8) {
       unsigned above = 0, missing = 0;
       for (int k = 0; k < 4; ++k) {
         const __m128d v = _mm_loadu_pd(z + c + 2 * k);
@@ -148,7 +162,7 @@ class Tracer {
       std::memcpy(out + c, &bytes, 8);
     }
 #endif
-    for (; c < nc_; ++c) out[c] = state(r * nc_ + c);
+    for (; c < n; ++c) out[c] = state(r * nc_ + c0 + c);
   }
 
   bool visited(std::size_t r, std::size_t c, int slot) const {
@@ -285,7 +299,17 @@ class Tracer {
     if (line.empty() || !(line.back() == p)) line.push_back(p);
   }
 
-  void trace(std::size_t r, std::size_t c, int slot, std::vector<Polyline>& lines) {
+  // A segment's place in a row-by-row scan of the cells.
+  std::size_t key(std::size_t r, std::size_t c, int slot) const {
+    return (r * (nc_ - 1) + c) * 2 + static_cast<std::size_t>(slot);
+  }
+
+  struct Traced {
+    Polyline line;
+    std::size_t key;  // the least key of the line's segments: where a full scan meets it first
+  };
+
+  Traced trace(std::size_t r, std::size_t c, int slot) {
     // Walk back to where the line starts: an entry on an edge of the grid or
     // of a hole, or, for a loop, this very segment.
     std::size_t sr = r, sc = c;
@@ -303,11 +327,15 @@ class Tracer {
       }
       sr = pr, sc = pc, ss = ps;
     }
+    // A loop starts at the segment a scan of the whole grid meets first.
+    if (closed) loop_start(sr, sc, ss, limit);
 
-    Polyline line;
+    Traced out{{}, key(sr, sc, ss)};
+    Polyline& line = out.line;
     push(line, crossing(sr, sc, segment(sr, sc, ss).entry));
     for (std::size_t guard = 0; guard < limit; ++guard) {
       mark(sr, sc, ss);
+      out.key = std::min(out.key, key(sr, sc, ss));
       const std::uint8_t exit = segment(sr, sc, ss).exit;
       push(line, crossing(sr, sc, exit));
       std::size_t nr, nc;
@@ -317,7 +345,22 @@ class Tracer {
       sr = nr, sc = nc, ss = ns;
     }
     if (closed && !(line.back() == line.front())) line.push_back(line.front());
-    if (line.size() >= 2) lines.push_back(std::move(line));
+    return out;
+  }
+
+  // Moves (r, c, slot), a segment of a loop, to the loop's segment of least key.
+  void loop_start(std::size_t& r, std::size_t& c, int& slot, std::size_t limit) const {
+    std::size_t cr = r, cc = c, br = r, bc = c;
+    int cs = slot, bs = slot;
+    for (std::size_t guard = 0; guard < limit; ++guard) {
+      std::size_t nr, nc;
+      int ns;
+      if (!step(cr, cc, segment(cr, cc, cs).exit, false, nr, nc, ns)) break;
+      if (nr == r && nc == c && ns == slot) break;
+      if (key(nr, nc, ns) < key(br, bc, bs)) br = nr, bc = nc, bs = ns;
+      cr = nr, cc = nc, cs = ns;
+    }
+    r = br, c = bc, slot = bs;
   }
 
   const double* X_;
@@ -328,6 +371,12 @@ class Tracer {
   std::size_t nr_, nc_;
   std::vector<std::uint64_t> visited_;  // two bits per cell, one per segment
 };
+
+// Every cell of a grid of Z's shape.
+CellWindow whole_grid(const Grid& Z) {
+  if (Z.rows() < 2 || Z.cols() < 2) return {};
+  return {0, Z.rows() - 1, 0, Z.cols() - 1};
+}
 
 void check_shapes(const Grid& X, const Grid& Y, const Grid& Z) {
   if (X.rows() != Z.rows() || X.cols() != Z.cols() || Y.rows() != Z.rows() || Y.cols() != Z.cols()) {
@@ -340,7 +389,15 @@ void check_shapes(const Grid& X, const Grid& Y, const Grid& Z) {
 std::vector<Polyline> trace_level(const Grid& X, const Grid& Y, const Grid& Z, double level,
                                   const ContourOptions& options) {
   check_shapes(X, Y, Z);
-  return Tracer(X, Y, Z, level, options).run();
+  return Tracer(X, Y, Z, level, options).run(whole_grid(Z));
+}
+
+std::vector<Polyline> trace_level_through(const Grid& X, const Grid& Y, const Grid& Z, double level,
+                                          const CellWindow& window, const ContourOptions& options) {
+  check_shapes(X, Y, Z);
+  const CellWindow all = whole_grid(Z);
+  const CellWindow cut{window.r0, std::min(window.r1, all.r1), window.c0, std::min(window.c1, all.c1)};
+  return Tracer(X, Y, Z, level, options).run(cut);
 }
 
 ContourSet trace_contours(const Grid& X, const Grid& Y, const Grid& Z, std::span<const double> levels,
@@ -349,7 +406,7 @@ ContourSet trace_contours(const Grid& X, const Grid& Y, const Grid& Z, std::span
   ContourSet cs;
   cs.levels.assign(levels.begin(), levels.end());
   cs.allsegs.reserve(levels.size());
-  for (double level : levels) cs.allsegs.push_back(Tracer(X, Y, Z, level, options).run());
+  for (double level : levels) cs.allsegs.push_back(Tracer(X, Y, Z, level, options).run(whole_grid(Z)));
   return cs;
 }
 

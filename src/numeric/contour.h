@@ -57,6 +57,22 @@ struct ContourOptions {
 std::vector<Polyline> trace_level(const Grid& X, const Grid& Y, const Grid& Z, double level,
                                   const ContourOptions& options = {});
 
+// A block of cells: cell (r, c), whose lower-left corner is node (r, c), for
+// r0 <= r < r1 and c0 <= c < c1.
+struct CellWindow {
+  std::size_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+  bool operator==(const CellWindow&) const = default;
+};
+
+// The lines of one level that pass through a cell of the window, exactly as
+// trace_level gives them for the whole grid: each line whole (it may run far
+// outside the window), with the same points, a loop starting where it starts
+// there, and the lines in the same relative order. The work is the window's
+// cells plus the length of those lines, not the whole grid. A window reaching
+// past the grid is cut to it.
+std::vector<Polyline> trace_level_through(const Grid& X, const Grid& Y, const Grid& Z, double level,
+                                          const CellWindow& window, const ContourOptions& options = {});
+
 // The lines of every level, in the order given.
 ContourSet trace_contours(const Grid& X, const Grid& Y, const Grid& Z, std::span<const double> levels,
                           const ContourOptions& options = {});

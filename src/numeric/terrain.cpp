@@ -1,5 +1,6 @@
 #include "numeric/terrain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -42,6 +43,32 @@ std::vector<double> TerrainGrid::ys() const {
   out.reserve(YI.rows());
   for (std::size_t r = 0; r < YI.rows(); ++r) out.push_back(YI(r, 0));
   return out;
+}
+
+namespace {
+
+// The cells [lo, hi) along one ascending axis of nodes that cover [a, b] with
+// one cell to spare on each side.
+std::pair<std::size_t, std::size_t> cells_covering(const std::vector<double>& nodes, double a, double b) {
+  if (nodes.size() < 2 || !(a <= b)) return {0, 0};
+  const std::size_t cells = nodes.size() - 1;
+  // Last node at or below a, one cell earlier.
+  const auto first_above = std::upper_bound(nodes.begin(), nodes.end(), a) - nodes.begin();
+  const std::size_t lo = first_above >= 2 ? static_cast<std::size_t>(first_above) - 2 : 0;
+  // First node at or above b, one cell further.
+  const auto at_or_above = std::lower_bound(nodes.begin(), nodes.end(), b) - nodes.begin();
+  const std::size_t hi = std::min(cells, static_cast<std::size_t>(at_or_above) + 1);
+  if (lo >= hi) return {0, 0};
+  return {lo, hi};
+}
+
+}  // namespace
+
+CellWindow TerrainGrid::cells_around(const geo::Envelope& box) const {
+  const auto [c0, c1] = cells_covering(xs(), box.minx, box.maxx);
+  const auto [r0, r1] = cells_covering(ys(), box.miny, box.maxy);
+  if (c0 >= c1 || r0 >= r1) return {};
+  return {r0, r1, c0, c1};
 }
 
 TerrainGrid grid_layout(const geo::Envelope& box, double spacing) {

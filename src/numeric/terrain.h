@@ -19,6 +19,7 @@
 
 #include "geo/feature.h"
 #include "geo/geos.h"
+#include "numeric/contour.h"
 #include "numeric/delaunay.h"
 #include "numeric/grid.h"
 #include "numeric/nearest.h"
@@ -45,6 +46,10 @@ struct TerrainGrid {
   // The node x values (a row of XI) and y values (a column of YI).
   std::vector<double> xs() const;
   std::vector<double> ys() const;
+  // The cells under box with one more cell on every side, cut to the grid: a
+  // contour line that meets box passes through one of them. Empty only for a
+  // grid without cells or a box that is not a box (NaN, min above max).
+  CellWindow cells_around(const geo::Envelope& box) const;
 };
 
 // The nodes of the grid over box with this spacing; every height NaN.

@@ -211,6 +211,75 @@ TEST(ContourAxes, KeepsOneSetPerCall) {
   EXPECT_EQ(ax[4].allsegs[0], g.trace(1.5));
 }
 
+// ------------------------------------------------------- lines through a window
+
+TestGrid terrain();
+
+// The lines of the whole grid that have a segment inside the window's cells
+// (a segment lies in one cell, so its midpoint tells which).
+std::vector<Polyline> through(const TestGrid& g, const std::vector<Polyline>& lines, const CellWindow& w) {
+  const double x0 = g.X(0, std::min(w.c0, g.X.cols() - 1)), x1 = g.X(0, std::min(w.c1, g.X.cols() - 1));
+  const double y0 = g.Y(std::min(w.r0, g.Y.rows() - 1), 0), y1 = g.Y(std::min(w.r1, g.Y.rows() - 1), 0);
+  std::vector<Polyline> out;
+  for (const Polyline& l : lines) {
+    for (size_t i = 0; i + 1 < l.size(); ++i) {
+      const double mx = (l[i].x + l[i + 1].x) / 2, my = (l[i].y + l[i + 1].y) / 2;
+      if (mx > x0 && mx < x1 && my > y0 && my < y1) {
+        out.push_back(l);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+TEST(TraceLevelThrough, GivesTheWholeGridsLinesThatCrossTheWindowInTheirOrder) {
+  TestGrid random(50, 60, -10.0, 20.0, 1.5, 1.0);
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> u(0, 100);
+  for (double& z : random.Z.values()) z = u(rng);
+  TestGrid hills = terrain();
+  TestGrid holes = terrain();
+  for (size_t r = 0; r < holes.Z.rows(); ++r)
+    for (size_t c = 0; c < holes.Z.cols(); ++c)
+      if ((r * 7 + c * 3) % 41 == 0) holes.Z(r, c) = kNaN;
+
+  struct Case {
+    const char* what;
+    const TestGrid* g;
+    std::vector<double> levels;
+  };
+  const Case cases[] = {
+      {"saddles everywhere", &random, {12.5, 50.0, 77.7}},
+      {"hills: loops cut by the window and long open lines", &hills, {305.0, 311.7, 318.0, 322.9}},
+      {"holes", &holes, {305.0, 318.0}},
+  };
+  const std::vector<CellWindow> windows{
+      {0, 1000, 0, 1000},  // more than the grid: the whole grid
+      {10, 30, 15, 40}, {30, 45, 50, 58}, {0, 5, 0, 5}, {20, 21, 20, 21}, {40, 69, 0, 89}, {5, 25, 60, 89}};
+  int loops_moved = 0;
+  for (const Case& c : cases) {
+    for (double level : c.levels) {
+      const auto all = c.g->trace(level);
+      for (const CellWindow& w : windows) {
+        const auto got = trace_level_through(c.g->X, c.g->Y, c.g->Z, level, w);
+        const auto want = through(*c.g, all, w);
+        EXPECT_EQ(got, want) << c.what << " level " << level << " window " << w.r0 << "-" << w.r1 << ", " << w.c0
+                             << "-" << w.c1;
+        // Loops that start below the window: found inside it, they must still
+        // start where the whole grid's scan starts them.
+        const double window_bottom = c.g->Y(std::min(w.r0, c.g->Y.rows() - 1), 0);
+        for (const Polyline& l : want) {
+          if (l.front() == l.back() && l.front().y < window_bottom) ++loops_moved;
+        }
+      }
+    }
+  }
+  EXPECT_GT(loops_moved, 0);
+  EXPECT_TRUE(trace_level_through(hills.X, hills.Y, hills.Z, 311.7, {5, 5, 0, 10}).empty());  // no cell
+  EXPECT_THROW(trace_level_through(hills.X, Grid(70, 89), hills.Z, 311.7, {0, 5, 0, 5}), NumericError);
+}
+
 // ------------------------------------------------------- matplotlib oracle
 
 class MatplotlibOracle : public ::testing::Test {

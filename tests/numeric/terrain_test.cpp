@@ -78,6 +78,29 @@ struct LatticeSamples {
   }
 };
 
+TEST(GridLayout, CellsAroundABoxSpareOneCellOnEverySideAndStayOnTheGrid) {
+  // Nodes x = 0, 2, ..., 20 (10 cells) and y = 100, 102, ..., 110 (5 cells).
+  const TerrainGrid g = grid_layout({0, 100, 19.5, 109.5}, 2.0);
+  ASSERT_EQ(g.cols(), 11u);
+  ASSERT_EQ(g.rows(), 6u);
+  struct Case {
+    const char* what;
+    geo::Envelope box;
+    CellWindow want;
+  };
+  const Case cases[] = {
+      {"inside, between nodes", {5, 103, 9, 105}, {0, 4, 1, 6}},
+      {"edges on nodes", {6, 104, 10, 106}, {1, 4, 2, 6}},
+      {"just past a node", {6.001, 104.001, 9.999, 105.999}, {1, 4, 2, 6}},
+      {"the whole grid and more", {-50, 0, 50, 200}, {0, 5, 0, 10}},
+      {"a point", {7, 103, 7, 103}, {0, 3, 2, 5}},
+      {"beside the grid: its edge cells", {30, 103, 40, 104}, {0, 3, 9, 10}},
+      {"not a box", {9, 103, 7, 104}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(g.cells_around(c.box), c.want) << c.what;
+  EXPECT_EQ(TerrainGrid{}.cells_around({0, 0, 1, 1}), CellWindow{});
+}
+
 TEST(SampleHeights, LinearInsideTheHullAndNearestSampleOutside) {
   const LatticeSamples s;
   const SampleHeights h(s.xy, s.z);
