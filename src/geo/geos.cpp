@@ -94,6 +94,30 @@ Geom Geos::from_wkt(std::string_view wkt) const {
   });
 }
 
+Geom Geos::collection(int type, std::span<const Geom> parts) const {
+  std::vector<GEOSGeometry*> copies;
+  copies.reserve(parts.size());
+  try {
+    for (const Geom& g : parts) copies.push_back(run("collection", nullptr, GEOSGeom_clone_r, g.get()));
+  } catch (...) {
+    for (GEOSGeometry* g : copies) GEOSGeom_destroy_r(h_, g);
+    throw;
+  }
+  // GEOS owns the copies from here, also when it fails.
+  return geom("collection", GEOSGeom_createCollection_r, type, copies.data(), static_cast<unsigned>(copies.size()));
+}
+
+Geom Geos::union_of(std::span<const Geom> parts) const {
+  return collection(GEOS_GEOMETRYCOLLECTION, parts).unary_union();
+}
+
+Geom Geos::polygonize(std::span<const Geom> lines) const {
+  std::vector<const GEOSGeometry*> geoms;
+  geoms.reserve(lines.size());
+  for (const Geom& g : lines) geoms.push_back(g.get());
+  return geom("polygonize", GEOSPolygonize_r, geoms.data(), static_cast<unsigned>(geoms.size()));
+}
+
 Geom Geos::make(const Geometry& g) const {
   switch (g.kind) {
     case GeomKind::Point:
@@ -247,6 +271,20 @@ std::vector<std::vector<XY>> Geom::polygon_rings() const {
 Geom Geom::intersection(const Geom& o) const { return ctx_->geom("intersection", GEOSIntersection_r, g_, o.g_); }
 Geom Geom::union_with(const Geom& o) const { return ctx_->geom("union", GEOSUnion_r, g_, o.g_); }
 Geom Geom::difference(const Geom& o) const { return ctx_->geom("difference", GEOSDifference_r, g_, o.g_); }
+
+bool Geom::is_ring() const {
+  const int type = type_id();
+  if (type != GEOS_LINESTRING && type != GEOS_LINEARRING) return false;
+  return ctx_->test("isRing", GEOSisRing_r, g_);
+}
+
+Geom Geom::unary_union() const { return ctx_->geom("union", GEOSUnaryUnion_r, g_); }
+Geom Geom::boundary() const { return ctx_->geom("boundary", GEOSBoundary_r, g_); }
+Geom Geom::point_on_surface() const { return ctx_->geom("point on surface", GEOSPointOnSurface_r, g_); }
+
+Geom Geom::buffer_styled(double distance, int quadsegs, int cap_style, int join_style, double mitre_limit) const {
+  return ctx_->geom("buffer", GEOSBufferWithStyle_r, g_, distance, quadsegs, cap_style, join_style, mitre_limit);
+}
 
 Geom Geom::buffer(double distance, int quadsegs) const {
   return ctx_->geom("buffer", GEOSBuffer_r, g_, distance, quadsegs);

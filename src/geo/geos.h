@@ -79,11 +79,25 @@ class Geom {
   // coordinate lists. Parts that are not polygons give none.
   std::vector<std::vector<XY>> polygon_rings() const;
 
+  // A LineString (or LinearRing) that is closed and does not cross itself;
+  // false for every other kind of geometry.
+  bool is_ring() const;
+
   Geom intersection(const Geom& o) const;
   Geom union_with(const Geom& o) const;
   Geom difference(const Geom& o) const;
+  // The geometry united with itself: lines noded where they cross, polygons
+  // dissolved.
+  Geom unary_union() const;
+  // A polygon's rings as lines (a MultiLineString when it has holes).
+  Geom boundary() const;
+  // A point in the interior of a polygon (on a line, for a line).
+  Geom point_on_surface() const;
   // Buffer with round caps and joins and quadsegs segments per quarter circle.
   Geom buffer(double distance, int quadsegs = 16) const;
+  // Buffer with the end caps and joins given (GEOSBUF_CAP_FLAT,
+  // GEOSBUF_JOIN_MITRE, ...) and the mitre limit of mitre joins.
+  Geom buffer_styled(double distance, int quadsegs, int cap_style, int join_style, double mitre_limit) const;
   Geom simplify_preserve_topology(double tolerance) const;
   Geom convex_hull() const;
   // Delaunay triangulation of the geometry's vertices (a collection of polygons).
@@ -150,6 +164,15 @@ class Geos {
   Geom polygon_closed(std::span<const XY> pts) const;
   Geom empty_polygon() const;
   Geom from_wkt(std::string_view wkt) const;
+  // A collection of copies of parts: type GEOS_MULTILINESTRING,
+  // GEOS_MULTIPOLYGON, GEOS_GEOMETRYCOLLECTION...
+  Geom collection(int type, std::span<const Geom> parts) const;
+  // The unary union of copies of parts (an empty collection when there are none).
+  Geom union_of(std::span<const Geom> parts) const;
+  // The faces that the lines of `lines` enclose, as a GeometryCollection of
+  // polygons in the polygonizer's order. The lines must be noded (meet only
+  // at their end points) for every face to be found.
+  Geom polygonize(std::span<const Geom> lines) const;
   // A GEOS geometry of a plain feature geometry.
   Geom make(const Geometry& g) const;
 
