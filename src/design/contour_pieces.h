@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "geo/geos.h"
@@ -33,5 +34,44 @@ std::vector<geo::Geom> clip_lines_to_polygon(std::span<const numeric::Polyline> 
 // result lives in poly's GEOS context.
 std::vector<geo::Geom> get_all_contour_segments(const numeric::TerrainGrid& grid, double z, numeric::ContourAxes& ax,
                                                 const geo::Geom& poly, std::string_view mode = "snap");
+
+// The contour pieces of one polygon at level after level, for a search that
+// asks for many levels of the same polygon and for some levels again: what
+// get_all_contour_segments(grid, z, ax, poly, mode) returns, exactly (the same
+// pieces, points and order), at a fraction of the cost. The cutting polygon is
+// made once; only the lines that pass through the grid cells under it are
+// traced (each line still whole, in the whole grid's order); a line whose box
+// misses the cutting polygon's box is not intersected; and the pieces of each
+// level are kept, so a level asked for again is not traced again. The kept
+// levels are the tracing surface of the search: they live as long as the
+// object. grid and poly must outlive it.
+class PolygonContours {
+ public:
+  PolygonContours(const numeric::TerrainGrid& grid, const geo::Geom& poly, std::string_view mode);
+
+  // The pieces at level z.
+  const std::vector<geo::Geom>& at(double z);
+
+  std::size_t traces() const { return traces_; }    // levels traced
+  std::size_t lookups() const { return lookups_; }  // calls of at()
+
+ private:
+  const numeric::TerrainGrid& grid_;
+  geo::Geom cutting_;
+  bool empty_ = false;
+  numeric::CellWindow window_;
+  std::unordered_map<double, std::vector<geo::Geom>> levels_;
+  std::size_t traces_ = 0;
+  std::size_t lookups_ = 0;
+};
+
+// The length key of a line piece: its planar length in metres, the sum of its
+// segments' lengths in x and y.
+double length_key(const geo::Geom& piece);
+
+// The longest piece by length_key; of pieces of equal length, the first in
+// list order. The list is read once, front to back. pieces must not be empty
+// (std::invalid_argument).
+const geo::Geom& longest_piece(std::span<const geo::Geom> pieces);
 
 }  // namespace rc::design

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "geo/geos.h"
@@ -147,6 +149,75 @@ TEST_F(ContourPieces, LinesClippedWithTheFixedTerracesRules) {
     for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-12) << c.what;
   }
   EXPECT_TRUE(clip_lines_to_polygon(cases[3].lines, geos_.empty_polygon(), 1.0, 2).empty());
+}
+
+// Pieces of one polygon level after level, as a search asks for them: the
+// same as get_all_contour_segments gives, piece for piece and point for point.
+TEST_F(ContourPieces, PolygonContoursGiveExactlyWhatTheRoutineGives) {
+  // Two summits, a saddle between them and a valley, over a 200 x 160 grid.
+  numeric::TerrainGrid g = numeric::grid_layout({0, 0, 200, 160}, 2.0);
+  for (size_t i = 0; i < g.ZI.size(); ++i) {
+    const double x = g.XI.values()[i], y = g.YI.values()[i];
+    g.ZI.values()[i] = 100 + 0.05 * x + 30 * std::exp(-(std::pow(x - 60, 2) + std::pow(y - 80, 2)) / 1500) +
+                       25 * std::exp(-(std::pow(x - 140, 2) + std::pow(y - 90, 2)) / 1200) -
+                       8 * std::exp(-(std::pow(x - 100, 2) + std::pow(y - 20, 2)) / 500);
+  }
+  const std::vector<geo::Geom> polys = [&] {
+    std::vector<geo::Geom> v;
+    v.push_back(box(20, 30, 110, 130));                   // round the first summit
+    v.push_back(geos_.from_wkt("LINESTRING (10 20, 100 90, 190 100)").buffer(12));  // a corridor across both
+    v.push_back(geos_.from_wkt("POLYGON ((60 40, 180 40, 180 150, 60 150, 60 40), (90 60, 150 60, 150 120, 90 120, 90 60))"));
+    v.push_back(geos_.from_wkt("MULTIPOLYGON (((30 60, 90 60, 90 100, 30 100, 30 60)), ((120 70, 170 70, 170 120, 120 120, 120 70)))"));
+    v.push_back(box(150, -40, 260, 90));                  // reaching past the grid
+    v.push_back(box(90, 90, 90.8, 140));                  // empty once shrunk
+    return v;
+  }();
+  size_t pieces_seen = 0, rings_seen = 0;
+  for (const geo::Geom& poly : polys) {
+    for (const char* mode : {"offset", "snap"}) {
+      PolygonContours contours(g, poly, mode);
+      for (double z = 150.3; z > 95; z -= 0.7) {
+        const auto want = get_all_contour_segments(g, z, ax_, poly, mode);
+        const auto& got = contours.at(z);
+        ASSERT_EQ(got.size(), want.size()) << poly.wkt() << " " << mode << " z " << z;
+        for (size_t i = 0; i < got.size(); ++i) {
+          EXPECT_EQ(got[i].wkt(), want[i].wkt()) << mode << " z " << z;
+          rings_seen += got[i].is_ring();
+        }
+        pieces_seen += got.size();
+      }
+    }
+  }
+  EXPECT_GT(pieces_seen, 400u);
+  EXPECT_GT(rings_seen, 20u);
+}
+
+TEST_F(ContourPieces, PolygonContoursTraceALevelOnce) {
+  const auto g = slope();
+  PolygonContours contours(g, box(10, 10, 90, 90), "offset");
+  const auto* first = &contours.at(50.5);
+  EXPECT_EQ(first, &contours.at(50.5));
+  EXPECT_EQ(contours.at(20.5).size(), 1u);
+  EXPECT_TRUE(contours.at(150.0).empty());
+  EXPECT_TRUE(contours.at(150.0).empty());
+  EXPECT_EQ(contours.traces(), 3u);
+  EXPECT_EQ(contours.lookups(), 5u);
+}
+
+TEST(LengthKey, LongestPieceIsTheFirstOfTheGreatestLength) {
+  geo::Geos geos;
+  std::vector<geo::Geom> pieces;
+  for (const char* wkt : {"LINESTRING (0 0, 3 4)", "LINESTRING (0 0, 6 8, 6 20)", "LINESTRING (0 0, 0 18)",
+                          "LINESTRING (10 10, 10 20, 22 20)"}) {
+    pieces.push_back(geos.from_wkt(wkt));
+  }
+  EXPECT_EQ(length_key(pieces[0]), 5.0);
+  EXPECT_EQ(length_key(pieces[1]), 22.0);
+  // Pieces 1 and 3 both measure 22 m: the earlier one wins.
+  EXPECT_EQ(&longest_piece(pieces), &pieces[1]);
+  EXPECT_EQ(&longest_piece(std::span<const geo::Geom>(pieces).subspan(2)), &pieces[3]);
+  EXPECT_EQ(&longest_piece(std::span<const geo::Geom>(pieces).first(1)), &pieces[0]);
+  EXPECT_THROW(longest_piece({}), std::invalid_argument);
 }
 
 }  // namespace
