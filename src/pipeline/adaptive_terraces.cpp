@@ -1,13 +1,180 @@
 #include "pipeline/adaptive_terraces.h"
 
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "base/files.h"
+#include "base/numtext.h"
+#include "base/timefmt.h"
+#include "design/sub_plots.h"
+#include "pipeline/adaptive_report.h"
+#include "pipeline/bench_search.h"
+#include "pipeline/names.h"
+
 namespace rc::pipeline {
 
 namespace {
 
+// ---- What the mode says.
 const char* const kQuestionTitle = "Tùy chọn";
 const char* const kQuestion = "Bạn có chọn cắt băng thích ứng theo độ dốc không (Tạo taluy-băng trồng cây)?";
 const char* const kStarting = "--- Đang khởi tạo hệ thống giật băng trồng cây thích ứng theo độ dốc ---";
 const char* const kCancelled = "Hủy bỏ lệnh cắt băng tầng theo thích ứng.";
+const char* const kCheckSubPlots = "Hãy kiểm tra các Layer 'SUB_PLOT_XX' trên bản vẽ trước khi chạy vẽ băng.";
+
+std::string making_layers(const std::string& name) { return "---" + name + ":  Đang khởi tạo layer-"; }
+std::string drawing_boundary(const std::string& name) { return name + " : --- Đang vẽ đường Bao lô"; }
+std::string boundary_drawn(const std::string& name) {
+  return "Đã vẽ xong Layer Ranh giới cho " + name + "(có Offset cho taluy thích ứng)";
+}
+std::string splitting(const std::string& name) { return name + " : Đã vẽ xong bao lô, đang phân tầng"; }
+std::string split_done(const std::string& name, std::size_t n) {
+  return "--- PHÂN LÔ HOÀN TẤT: Đã chia " + name + " thành " + std::to_string(n) + " vùng độc lập ---";
+}
+std::string cutting(const std::string& name, std::size_t n) {
+  return "\n>>> ĐANG TỐI ƯU VÀ CẮT BĂNG TRÊN " + std::to_string(n) + " PHÂN KHU THUỘC " + name;
+}
+std::string all_done(const std::string& name) {
+  return "\n---" + name + " :  HOAN THANH: TAT CA CAC PHAN KHU DA DUOC XU LY ---";
+}
+std::string report_done(const std::string& name, const std::string& file) {
+  return " " + name + ": Đã hoàn thành cắt băng.\nBáo cáo chi tiết: " + file;
+}
+std::string failed(const std::string& diagnostic) { return "\nLỗi : " + diagnostic; }
+
+constexpr double kCleanGrow = 0.01;  // clean_poly: the boundary grown by 1 cm
+constexpr double kSplitStep = 1;     // the split scans a level every metre
+
+// Where in a feature's adaptive work a failure arose, for its diagnostic.
+struct Stage {
+  std::string where;
+};
+
+struct HeightRange {
+  double z_max = std::numeric_limits<double>::quiet_NaN();
+  double z_min = std::numeric_limits<double>::quiet_NaN();
+};
+
+// The build's samples: positions in the local frame and their heights.
+std::span<const double> sample_heights(const BuildContext& ctx) {
+  return std::span<const double>(ctx.p.alts).first(ctx.p_xy_local.size());
+}
+
+// The highest and lowest sample height strictly inside clean_poly, or of all
+// samples when none lies inside; NaN heights left out.
+HeightRange feature_heights(const BuildContext& ctx, const geo::Geom& clean_poly) {
+  const std::span<const double> z = sample_heights(ctx);
+  const geo::Prepared inside(clean_poly);
+  std::vector<bool> in(z.size());
+  bool any = false;
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    in[i] = inside.contains_xy(ctx.p_xy_local[i].x, ctx.p_xy_local[i].y);
+    any = any || in[i];
+  }
+  HeightRange r;
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    if ((any && !in[i]) || std::isnan(z[i])) continue;
+    if (!(z[i] <= r.z_max)) r.z_max = z[i];
+    if (!(z[i] >= r.z_min)) r.z_min = z[i];
+  }
+  return r;
+}
+
+void prepare_layers(BuildContext& ctx) {
+  ctx.log(making_layers(ctx.name_b));
+  ctx.doc.ensure_layer("3D-TERRACE_ADAPTIVE_" + ctx.clearn_selected_name, 2);
+  ctx.doc.ensure_layer("3D-BOUNDARY_" + ctx.clearn_selected_name, 1);
+}
+
+// The boundary at its terrain heights raised by the display offset.
+void draw_lifted_boundary(BuildContext& ctx, const SurfaceFeature& feature, const BenchParams& p) {
+  ctx.log(drawing_boundary(ctx.name_b));
+  if (!feature.base_boundary_3d.empty()) {
+    std::vector<cad::Vec3> ring;
+    ring.reserve(feature.base_boundary_3d.size());
+    for (const geo::XYZ& q : feature.base_boundary_3d) ring.push_back({q.x, q.y, q.z + p.Z_OFFSET});
+    ctx.doc.modelspace().add_polyline3d(ring, {"3D-BOUNDARY_" + ctx.clearn_selected_name, {}}, true);
+    ctx.log(boundary_drawn(ctx.name_b));
+  }
+  ctx.log(splitting(ctx.name_b));
+}
+
+std::vector<geo::Geom> split_slope(BuildContext& ctx, const geo::Geom& clean_poly, const HeightRange& range) {
+  const design::SplitContext split{ctx.grid_s, ctx.name_b, ctx.clearn_selected_name, ctx.doc.modelspace(),
+                                   [&ctx](const std::string& kind, const std::string& text) { ctx.post(kind, text); }};
+  std::vector<geo::Geom> sub_plots_list =
+      design::generate_sub_plots_by_branchnew(split, clean_poly, range.z_max, range.z_min, kSplitStep);
+  ctx.log(split_done(ctx.name_b, sub_plots_list.size()));
+  ctx.log(kCheckSubPlots);
+  ctx.log(cutting(ctx.name_b, sub_plots_list.size()));
+  return sub_plots_list;
+}
+
+// The report's name: that of the feature, with "_2", "_3", ... after it
+// when an earlier feature of the build already wrote a report of that name.
+std::string free_report_name(const BuildContext& ctx) {
+  const std::filesystem::path folder = base::path_from_utf8(ctx.p.output_folder);
+  auto report = [&](const std::string& name) { return adaptive_report_name(ctx.p.mode, name, ctx.adaptiveinfo); };
+  const std::string name = first_free_name(file_safe_name(ctx.name_b), [&](const std::string& candidate) {
+    return std::filesystem::exists(folder / base::path_from_utf8(report(candidate)));
+  });
+  return report(name);
+}
+
+void write_report(BuildContext& ctx, const HeightRange& range, std::size_t sub_plot_count, const BenchSearch& search,
+                  const AllPlotsData& all_plots_data) {
+  AdaptiveReport r;
+  r.map_name = map_name(ctx.p.kml_path);
+  r.name_b = ctx.name_b;
+  r.now = base::local_time_text("%d/%m/%Y %H:%M:%S");
+  r.z_max = range.z_max;
+  r.z_min = range.z_min;
+  r.area_2d = ctx.p_poly.area();
+  r.sub_plot_count = sub_plot_count;
+  r.W_BENCH = search.params.W_BENCH;
+  r.ANGLE_TARGET = search.params.ANGLE_TARGET;
+  r.total_terrace_length = search.total_terrace_length;
+  r.all_plots_data = &all_plots_data;
+  const std::string file = free_report_name(ctx);
+  write_adaptive_report(ctx.p.output_folder, file, r);
+  ctx.log(report_done(ctx.name_b, file));
+}
+
+void adaptive_feature(BuildContext& ctx, const SurfaceFeature& feature, const BenchParams& p, Stage& stage) {
+  stage.where = "khởi tạo layer và đường bao";
+  prepare_layers(ctx);
+  draw_lifted_boundary(ctx, feature, p);
+  const geo::Geom clean_poly = ctx.p_poly.buffer(kCleanGrow);
+  const HeightRange range = feature_heights(ctx, clean_poly);
+
+  stage.where = "chia phân khu";
+  const std::vector<geo::Geom> sub_plots_list = split_slope(ctx, clean_poly, range);
+
+  BenchSearch search{ctx.grid_s,
+                     ctx.font,
+                     ctx.doc,
+                     ctx.name_b,
+                     ctx.clearn_selected_name,
+                     ctx.p_xy_local,
+                     sample_heights(ctx),
+                     p,
+                     [&ctx](const std::string& kind, const std::string& text) { ctx.post(kind, text); }};
+  AllPlotsData all_plots_data;
+  for (std::size_t idx = 0; idx < sub_plots_list.size(); ++idx) {
+    stage.where = "tìm băng phân khu " + std::to_string(idx);
+    const int i = static_cast<int>(idx);
+    if (auto record = search_benches(search, sub_plots_list[idx], i)) all_plots_data.emplace(i, std::move(*record));
+  }
+  ctx.fatherof_all_plots_data.entry(feature.clean_id).alldata = all_plots_data;
+  ctx.log(all_done(ctx.name_b));
+
+  stage.where = "ghi báo cáo";
+  write_report(ctx, range, sub_plots_list.size(), search, all_plots_data);
+}
 
 }  // namespace
 
@@ -15,12 +182,26 @@ std::optional<design::TerraceParams> ask_adaptive_terraces(BuildContext& ctx) {
   if (!ctx.ui.ask_yes_no(kQuestionTitle, kQuestion)) return std::nullopt;
   ctx.log(kStarting);
   std::optional<design::TerraceParams> params = ctx.ui.ask_terrace_params();
-  if (!params) ctx.post("done", kCancelled);
+  // Logged, not a "done" item: the build goes on, and a "done" would tell the
+  // window that it had ended.
+  if (!params) ctx.log(kCancelled);
   return params;
 }
 
-void run_adaptive_terraces(BuildContext&, const SurfaceFeature&, const design::TerraceParams&) {
-  // The bench search is not built yet: the feature keeps its surface only.
+std::string adaptive_info(const design::TerraceParams& params) {
+  return "_wb-" + base::format_real(params.W_BENCH) + "-ws-" + base::format_real(params.W_SLOPE_TARGET) + "-A-" +
+         base::format_real(params.ANGLE_TARGET) + "-ZO-" + base::format_real(params.Z_OFFSET);
+}
+
+void run_adaptive_terraces(BuildContext& ctx, const SurfaceFeature& feature, const design::TerraceParams& params) {
+  const BenchParams p(params);
+  ctx.adaptiveinfo = adaptive_info(params);
+  Stage stage;
+  try {
+    adaptive_feature(ctx, feature, p, stage);
+  } catch (const std::exception& e) {
+    ctx.post("error", failed(std::string(e.what()) + " (" + ctx.name_b + ", bước " + stage.where + ")"));
+  }
 }
 
 }  // namespace rc::pipeline

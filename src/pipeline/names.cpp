@@ -47,6 +47,17 @@ std::string sanitise_feature_name(std::string_view name) {
   return base::to_utf8(out);
 }
 
+std::string file_safe_name(std::string_view text) {
+  std::u32string s = base::to_utf32(text);
+  for (char32_t& c : s) {
+    if (c < 0x20 || c == U'<' || c == U'>' || c == U':' || c == U'"' || c == U'/' || c == U'\\' || c == U'|' ||
+        c == U'?' || c == U'*') {
+      c = U'_';
+    }
+  }
+  return base::to_utf8(s);
+}
+
 std::string map_name(std::string_view kml_path) {
   const std::string kml_name = base::path_to_utf8(base::path_from_utf8(kml_path).filename());
   return base::replace_all(kml_name, ".kml", "");

@@ -29,6 +29,12 @@ std::string dxf_safe(std::string_view text);
 // character; trims blanks; blanks become "_" (`sanitise_feature_name`).
 std::string sanitise_feature_name(std::string_view name);
 
+// text with each character that a Windows file name cannot hold (< > : " /
+// \ | ? * and the control characters U+0000 to U+001F) replaced by "_": the
+// feature's part of the adaptive report's name. No folder separator is left,
+// so a file name made with it stays in the folder it is joined to.
+std::string file_safe_name(std::string_view text);
+
 // The map name of reports: the KML's file name without its folder, with
 // every ".kml" removed (lower case only: "Site.KML" keeps its extension).
 std::string map_name(std::string_view kml_path);

@@ -1,0 +1,399 @@
+#include "pipeline/bench_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "base/numtext.h"
+#include "design/contour_pieces.h"
+#include "vectortext/vector_text.h"
+
+namespace rc::pipeline {
+
+namespace {
+
+// The search's counts and steps (metres), as its log lines and report show
+// them: each is applied by repeated addition or subtraction.
+constexpr int kMaxPasses = 200;
+constexpr int kInnerTries = 80;
+constexpr int kNextTries = 100;
+constexpr double kInnerFirstRise = 0.05;
+constexpr double kInnerRise = 0.1;
+constexpr double kNextFirstDrop = 0.2;
+constexpr double kNextDrop = 0.1;
+constexpr double kNoPieceDrop = 0.3;
+constexpr double kNoBenchDrop = 0.5;
+constexpr double kZoneGrowth = 0.2;
+constexpr double kOutLabelMinLength = 10;
+constexpr double kInLabelMinLength = 20;
+constexpr int kQuadSegs = 16;
+
+const char* const kLineInfoLayer = "3D_LINE_INFO";
+const char* const kWarningLayer = "3D_DEBUG_WARNING";
+
+std::string two_digits(int idx) {
+  char out[16];
+  std::snprintf(out, sizeof out, "%02d", idx);
+  return out;
+}
+std::string f2(double v) { return base::format_fixed(v, 2); }
+
+std::string plot_tag(const std::string& name_b, int idx) { return "[" + name_b + " ,Phan khu " + two_digits(idx) + "]"; }
+
+std::string sub_plot_heading(const std::string& name_b, int idx, double l_z_max, double l_z_min, double area) {
+  return "\n" + plot_tag(name_b, idx) + " Cao do: " + base::format_fixed(l_z_max, 1) + "m -> " +
+         base::format_fixed(l_z_min, 1) + "m, dien tich : " + base::format_fixed(area / 10000, 4) + " ha";
+}
+std::string length_mismatch(const std::string& name_b, int idx, double ratio, double dlen, double z_in, double z_out,
+                            int attempt) {
+  return plot_tag(name_b, idx) + " :Lỗi tìm mép trong :lệch mép trong và mép ngoài : " + f2(ratio * 100) +
+         "% khi lệch độ dài " + f2(dlen) + ", mép trong tại z= " + f2(z_in) + ", mép ngoài tại z= " + f2(z_out) +
+         ", nâng 0.1 thử lại, lần thử thứ " + std::to_string(attempt) + " ";
+}
+std::string near_miss(const std::string& name_b, int idx, int attempt, double min_w, double max_w, int count_narrow,
+                      int samples, double w_bench, double z_in, double z_out) {
+  return "(!)" + plot_tag(name_b, idx) + " :  Lỗi mép trong tại Lần thử thứ" + std::to_string(attempt) +
+         " gần đạt:- Độ rộng: Hẹp nhất " + f2(min_w) + "m | Rộng nhất " + f2(max_w) + "m- Vi phạm: Có " +
+         std::to_string(count_narrow) + "/" + std::to_string(samples) + " vị trí không đạt chuẩn (" +
+         base::format_real(w_bench) + "m), vẫn vẽ- Cao độ: Trong Z=" + f2(z_in) + " | Ngoài Z=" + f2(z_out);
+}
+std::string drawing_level(const std::string& c, int idx, int floor_idx, double z) {
+  return c + " : Đang vẽ tầng " + std::to_string(idx) + "_" + std::to_string(floor_idx) + " (Z=" + f2(z) + ")";
+}
+std::string edge_label(int idx, int floor_idx, double z, const char* side) {
+  return "G" + std::to_string(idx) + " T" + std::to_string(floor_idx) + " Z" + base::format_fixed(z, 1) + side;
+}
+std::string no_next_level(double z) {
+  return " Không tìm thấy điểm rơi cho tầng tiếp theo sau 100 lần hạ độ cao 0.1m, tức là 10m từ cao độ " +
+         base::format_real(z);
+}
+std::string no_next_label(double z) {
+  return "(!) KHONG TIM THAY TANG KE TAI Z=" + base::format_fixed(z, 1) + "m - NHAY 0.5m";
+}
+std::string no_next_failed(const std::string& error) {
+  return "    ! lỗi khi vẽ đường if not found_next trong qus trình tìm tầng tiếp theo: " + error;
+}
+std::string no_bench_label(const std::string& name_b, double z) {
+  return "(!) " + name_b + " : KHONG CO TALUY-BANG PHU HOP TAI Z=" + base::format_fixed(z, 1) + "m - NHAY 0.5m";
+}
+
+double total_length(const std::vector<geo::Geom>& pieces) {
+  double sum = 0;
+  for (const geo::Geom& p : pieces) sum += p.length();
+  return sum;
+}
+
+std::vector<cad::Vec3> at_height(const std::vector<geo::XY>& pts, double z) {
+  std::vector<cad::Vec3> out;
+  out.reserve(pts.size());
+  for (const geo::XY& p : pts) out.push_back({p.x, p.y, z});
+  return out;
+}
+
+// A geometry with a prepared form for many intersection tests.
+struct PreparedGeom {
+  explicit PreparedGeom(geo::Geom g) : geom(std::move(g)), prepared(geom) {}
+  geo::Geom geom;
+  geo::Prepared prepared;
+};
+
+// What an accepted level leaves for the next-level search and its record.
+struct AcceptedLevel {
+  double draw_z = 0;
+  double layer_len = 0;
+  const geo::Geom* main_out = nullptr;
+  FloorInfo info;
+};
+
+// One sub-plot's search: its polygon, its traced levels and its state.
+class SubPlotSearch {
+ public:
+  SubPlotSearch(BenchSearch& s, const geo::Geom& plot_poly, int idx)
+      : s_(s), p_(s.params), plot_poly_(plot_poly), idx_(idx), contours_(s.grid, plot_poly, "offset"),
+        layer_(terrace_layer(s.clearn_selected_name, idx)) {}
+
+  ~SubPlotSearch() {
+    s_.traces += contours_.traces();
+    s_.lookups += contours_.lookups();
+  }
+
+  std::vector<FloorInfo> run(double l_z_max, double l_z_min) {
+    curr_z_out_ = l_z_max;
+    for (int loop_count = 0; curr_z_out_ > l_z_min && loop_count < kMaxPasses; ++loop_count) level_pass();
+    return std::move(plot_report_details_);
+  }
+
+ private:
+  // One pass of the level loop at curr_z_out_.
+  void level_pass() {
+    const std::vector<geo::Geom>& segs_out = contours_.at(curr_z_out_);
+    if (segs_out.empty()) {
+      curr_z_out_ -= kNoPieceDrop;
+      return;
+    }
+    if (const std::vector<geo::Geom>* line_in_geom = find_inner_edge(segs_out)) {
+      AcceptedLevel level = accept_level(segs_out, *line_in_geom);
+      find_next_level(level);
+    } else {
+      warn_no_inner_edge(segs_out);
+    }
+  }
+
+  // The inner pieces of the level, or nothing: candidates 0.05, 0.15, ...
+  // 7.95 m above it, each tried for its length and the bench width, and
+  // refused at once when it reaches into the batter of the level above.
+  const std::vector<geo::Geom>* find_inner_edge(const std::vector<geo::Geom>& segs_out) {
+    double z_in_search = curr_z_out_ + kInnerFirstRise;
+    const double len_out = total_length(segs_out);
+    const bool is_any_ring_out =
+        std::any_of(segs_out.begin(), segs_out.end(), [](const geo::Geom& g) { return g.is_ring(); });
+    for (int attempt = 0; attempt < kInnerTries; ++attempt, z_in_search += kInnerRise) {
+      const std::vector<geo::Geom>& segs_in = contours_.at(z_in_search);
+      if (segs_in.empty()) continue;
+      const double len_in = total_length(segs_in);
+      if (inner_length_mismatch(len_out, len_in, is_any_ring_out)) {
+        const double dlen = std::abs(len_out - len_in);
+        s_.post("status", length_mismatch(s_.name_b, idx_, dlen / len_out, dlen, z_in_search, curr_z_out_, attempt));
+        continue;
+      }
+      const geo::Geom combined_in = plot_poly_.ctx().union_of(segs_in);
+      if (!check_bench_width(segs_out, combined_in, attempt, z_in_search)) continue;
+      if (zone_ && grown_zone().prepared.intersects(combined_in)) return nullptr;
+      return &segs_in;
+    }
+    return nullptr;
+  }
+
+  bool check_bench_width(const std::vector<geo::Geom>& segs_out, const geo::Geom& combined_in, int attempt,
+                         double z_in_search) {
+    const BenchWidth w = pipeline::check_bench_width(segs_out, combined_in, p_.W_BENCH);
+    if (w.near_miss) {
+      s_.post("log", near_miss(s_.name_b, idx_, attempt, w.min_w, w.max_w, w.count_narrow, w.samples, p_.W_BENCH,
+                               z_in_search, curr_z_out_));
+    }
+    return w.valid;
+  }
+
+  // Draws the level's edges with their labels at its display height and adds
+  // them to the occupied zone.
+  AcceptedLevel accept_level(const std::vector<geo::Geom>& segs_out, const std::vector<geo::Geom>& segs_in) {
+    AcceptedLevel level;
+    level.draw_z = curr_z_out_ + p_.Z_OFFSET;
+    level.info.floor_idx = static_cast<int>(plot_report_details_.size()) + 1;
+    level.layer_len = total_length(segs_out);
+    s_.total_terrace_length += level.layer_len;
+    s_.post("log", drawing_level(s_.clearn_selected_name, idx_, level.info.floor_idx, curr_z_out_));
+
+    const std::string out_label = edge_label(idx_, level.info.floor_idx, curr_z_out_, "_OUT ");
+    const std::string in_label = edge_label(idx_, level.info.floor_idx, curr_z_out_, "_IN");
+    draw_edge(segs_out, level.draw_z, out_label, kOutLabelMinLength, level.info.points_outer);
+    draw_edge(segs_in, level.draw_z, in_label, kInLabelMinLength, level.info.points_inner);
+
+    std::vector<geo::Geom> both;
+    for (const auto* list : {&segs_out, &segs_in})
+      for (const geo::Geom& g : *list) both.push_back(g.clone());
+    geo::Geom new_zone = plot_poly_.ctx().union_of(both).buffer(kZoneGrowth, kQuadSegs);
+    set_zone(zone_ ? zone_->geom.union_with(new_zone) : std::move(new_zone));
+
+    level.main_out = &design::longest_piece(segs_out);
+    return level;
+  }
+
+  void draw_edge(const std::vector<geo::Geom>& pieces, double draw_z, const std::string& label, double label_min,
+                 std::vector<geo::XYZ>& points) {
+    for (const geo::Geom& piece : pieces) {
+      const std::vector<geo::XY> pts = piece.coords();
+      for (const geo::XY& p : pts) points.push_back({p.x, p.y, draw_z});
+      s_.doc.modelspace().add_polyline3d(at_height(pts, draw_z), {layer_, {}});
+      if (piece.length() > label_min) {
+        vectortext::draw_text_on_path(s_.font, plot_poly_.ctx(), label, piece, pts.front(), draw_z, 0.7, 0.5,
+                                      s_.doc.modelspace(), s_.doc, kLineInfoLayer);
+      }
+    }
+  }
+
+  // The next level: candidates 0.2, 0.3, ... 10.1 m below, the first clear
+  // of the zone that lies far enough from the level's longest outer piece
+  // for a bench and a batter no steeper than the target. Records the level
+  // either way.
+  void find_next_level(AcceptedLevel& level) {
+    double z_next = curr_z_out_ - kNextFirstDrop;
+    bool found = false;
+    double act_h = 0, act_w = 0;
+    const std::vector<geo::Geom>* segs_next = nullptr;
+    for (int attempt = 0; attempt < kNextTries; ++attempt, z_next -= kNextDrop) {
+      segs_next = &contours_.at(z_next);
+      if (segs_next->empty()) continue;
+      const geo::Geom comb_next = plot_poly_.ctx().union_of(*segs_next);
+      if (zone_ && zone_->prepared.intersects(comb_next)) continue;
+      const double dist_t = comb_next.distance(*level.main_out);
+      if (next_level_fits(curr_z_out_ - z_next, dist_t, p_)) {
+        act_h = curr_z_out_ - z_next;
+        act_w = dist_t - p_.W_BENCH;
+        curr_z_out_ = z_next;
+        found = true;
+        break;
+      }
+    }
+    record_level(level, act_h, act_w);
+    if (!found) warn_no_next_level(level, *segs_next);
+  }
+
+  void record_level(AcceptedLevel& level, double act_h, double act_w) {
+    FloorInfo& info = level.info;
+    info.z = level.draw_z - p_.Z_OFFSET;
+    info.length = level.layer_len;
+    info.h = act_h;
+    info.w = act_w;
+    const auto& first = info.points_outer.front();
+    const auto& last = info.points_outer.back();
+    info.start_xy = {first.x, first.y};
+    info.end_xy = {last.x, last.y};
+    plot_report_details_.push_back(std::move(info));
+  }
+
+  // No next level within 10.1 m: 0.5 m lower, and a warning along the last
+  // candidate's longest piece, at the level's display height.
+  void warn_no_next_level(const AcceptedLevel& level, const std::vector<geo::Geom>& segs_next) {
+    s_.post("log", no_next_level(curr_z_out_));
+    curr_z_out_ -= kNoBenchDrop;
+    try {
+      if (segs_next.empty()) return;
+      const geo::Geom& main_s = design::longest_piece(segs_next);
+      const geo::XY mid_pt = main_s.interpolate(0.2 * main_s.length());
+      const double h = (curr_z_out_ + 0.5) + p_.Z_OFFSET;
+      vectortext::draw_text_on_path(s_.font, plot_poly_.ctx(), no_next_label(curr_z_out_ + 0.5), main_s, mid_pt, h,
+                                    0.8, 1.2, s_.doc.modelspace(), s_.doc, kWarningLayer);
+      s_.doc.modelspace().add_polyline3d(at_height(main_s.coords(), level.draw_z), {kWarningLayer, {}});
+    } catch (const std::exception& e) {
+      s_.post("error", no_next_failed(e.what()));
+    }
+  }
+
+  // No inner edge: 0.5 m lower, and a warning along the level's longest
+  // outer piece.
+  void warn_no_inner_edge(const std::vector<geo::Geom>& segs_out) {
+    curr_z_out_ -= kNoBenchDrop;
+    const geo::Geom& main_s = design::longest_piece(segs_out);
+    const geo::XY mid_pt = main_s.interpolate(0.2 * main_s.length());
+    const double h = (curr_z_out_ + p_.Z_OFFSET) + 0.5;
+    vectortext::draw_text_on_path(s_.font, plot_poly_.ctx(), no_bench_label(s_.name_b, curr_z_out_ + 0.5), main_s,
+                                  mid_pt, h, 0.8, 1.2, s_.doc.modelspace(), s_.doc, kWarningLayer);
+  }
+
+  void set_zone(geo::Geom zone) {
+    zone_.emplace(std::move(zone));
+    grown_zone_.reset();
+  }
+  // The zone grown by a third of the batter width, made once per zone.
+  const PreparedGeom& grown_zone() {
+    if (!grown_zone_) grown_zone_.emplace(zone_->geom.buffer(p_.W_SLOPE_TARGET / 3.0, kQuadSegs));
+    return *grown_zone_;
+  }
+
+  BenchSearch& s_;
+  const BenchParams& p_;
+  const geo::Geom& plot_poly_;
+  const int idx_;
+  design::PolygonContours contours_;  // this sub-plot's traced levels
+  const std::string layer_;
+  double curr_z_out_ = 0;
+  std::optional<PreparedGeom> zone_;  // last_poly_zone
+  std::optional<PreparedGeom> grown_zone_;
+  std::vector<FloorInfo> plot_report_details_;
+};
+
+struct HeightRange {
+  double z_max = std::numeric_limits<double>::quiet_NaN();
+  double z_min = std::numeric_limits<double>::quiet_NaN();
+};
+
+// The highest and lowest height of the samples strictly inside poly (NaN
+// heights left out), or nothing when no sample lies inside.
+std::optional<HeightRange> heights_inside(const BenchSearch& s, const geo::Geom& poly) {
+  const geo::Prepared inside(poly);
+  bool any = false;
+  HeightRange r;
+  for (std::size_t i = 0; i < s.sample_xy.size(); ++i) {
+    if (!inside.contains_xy(s.sample_xy[i].x, s.sample_xy[i].y)) continue;
+    any = true;
+    const double z = s.sample_z[i];
+    if (std::isnan(z)) continue;
+    if (!(z <= r.z_max)) r.z_max = z;
+    if (!(z >= r.z_min)) r.z_min = z;
+  }
+  if (!any) return std::nullopt;
+  return r;
+}
+
+}  // namespace
+
+bool inner_length_mismatch(double len_out, double len_in, bool is_any_ring_out) {
+  const double dlen = std::abs(len_out - len_in);
+  return !is_any_ring_out && dlen / len_out > 0.2 && dlen > 10.0;
+}
+
+BenchWidth check_bench_width(std::span<const geo::Geom> segs_out, const geo::Geom& combined_in, double W_BENCH) {
+  const geo::Geos& geos = combined_in.ctx();
+  for (const geo::Geom& piece : segs_out) {
+    const double length = piece.length();
+    const int num_p = std::max(8, static_cast<int>(length / 1.5));
+    BenchWidth w;
+    w.samples = num_p + 1;
+    w.min_w = std::numeric_limits<double>::infinity();
+    w.max_w = -w.min_w;
+    for (int i = 0; i <= num_p; ++i) {
+      const double fraction = static_cast<double>(i) / num_p;
+      const double d = geos.point(piece.interpolate(fraction * length)).distance(combined_in);
+      w.min_w = std::min(w.min_w, d);
+      w.max_w = std::max(w.max_w, d);
+      if (d < W_BENCH - 0.1) ++w.count_narrow;
+    }
+    if (w.count_narrow == 0) continue;
+    w.near_miss = static_cast<double>(w.count_narrow) / w.samples < 0.1 && w.min_w >= 0.8 * W_BENCH;
+    w.valid = w.near_miss;
+    return w;
+  }
+  return {};
+}
+
+bool next_level_fits(double dz, double dist_t, const BenchParams& p) {
+  return dist_t >= p.W_TOTAL_REQUIRED && dz / std::max(0.1, dist_t - p.W_BENCH) <= p.TAN_ALPHA;
+}
+
+BenchParams::BenchParams(const design::TerraceParams& p)
+    : W_BENCH(p.W_BENCH),
+      W_SLOPE_TARGET(p.W_SLOPE_TARGET),
+      ANGLE_TARGET(p.ANGLE_TARGET),
+      Z_OFFSET(p.Z_OFFSET),
+      TAN_ALPHA(std::tan(p.ANGLE_TARGET * (std::numbers::pi / 180))),
+      W_TOTAL_REQUIRED(p.W_BENCH + p.W_SLOPE_TARGET) {}
+
+std::string terrace_layer(const std::string& clearn_selected_name, int idx) {
+  return "3D-TERRACE_ADAPTIVE_" + clearn_selected_name + "_" + std::to_string(idx);
+}
+
+std::optional<SubPlotRecord> search_benches(BenchSearch& s, const geo::Geom& plot_poly, int idx) {
+  s.doc.ensure_layer(terrace_layer(s.clearn_selected_name, idx), 2);
+  const geo::Geom repaired = plot_poly.is_valid() ? plot_poly.clone() : plot_poly.buffer(0);
+  const geo::Geom plot = repaired.simplify_preserve_topology(0.05);
+
+  const std::optional<HeightRange> range = heights_inside(s, plot);
+  if (!range) return std::nullopt;
+  const double area = plot.area();
+  s.post("log", sub_plot_heading(s.name_b, idx, range->z_max, range->z_min, area));
+
+  SubPlotRecord record;
+  record.area = area;
+  record.z_range = {range->z_max, range->z_min};
+  record.floors = SubPlotSearch(s, plot, idx).run(range->z_max, range->z_min);
+  record.z_min = range->z_min;
+  record.z_max = range->z_max;
+  return record;
+}
+
+}  // namespace rc::pipeline
