@@ -235,8 +235,18 @@ std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots) {
 
 std::vector<geo::Geom> draw_sub_plots(const SplitContext& ctx, const std::vector<geo::Geom>& final_plots, double z) {
   std::vector<geo::Geom> sub_plots_cleaned;
+  // Simplified one by one, neighbours would overlap along their shared edges
+  // (up to the tolerance either way), and the terraces of both would be cut
+  // there: each sub-plot leaves to the earlier ones what they hold already.
+  std::optional<geo::Geom> taken;
   for (std::size_t idx = 0; idx < final_plots.size(); ++idx) {
     geo::Geom clean_p = final_plots[idx].simplify_preserve_topology(kSimplifyTolerance);
+    if (taken) {
+      clean_p = clean_p.difference(*taken);
+      taken = taken->union_with(clean_p);
+    } else {
+      taken = clean_p.clone();
+    }
     const int color_index = static_cast<int>(idx % 7) + 1;
     draw_poly_3d(clean_p, ctx.msp, sub_plot_layer(ctx.clearn_selected_name, idx), color_index, z);
     sub_plots_cleaned.push_back(std::move(clean_p));

@@ -51,7 +51,8 @@ std::string sub_plot_layer(std::string_view clearn_selected_name, std::size_t id
 //  4. post-check: pieces under 500 m2 join the sub-plot that their 2 m zone
 //     touches along the longest boundary (first of equals; joined through a
 //     0.1 m buffer and back), or stand alone when larger than 150 m2;
-//  5. each sub-plot is simplified (0.1 m, topology kept) and its outline drawn
+//  5. each sub-plot is simplified (0.1 m, topology kept), less what earlier
+//     sub-plots hold, and its outline drawn
 //     with draw_poly_3d at z_max + 20, colour idx mod 7 + 1, on
 //     sub_plot_layer(idx).
 // Returns the sub-plots in that order: polygons, or multi-polygons where a
@@ -86,9 +87,10 @@ std::vector<geo::Geom> cut_peak(const SplitContext& ctx, const geo::Geom& curren
 // larger than 150 m2 and is dropped otherwise.
 std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots);
 
-// Simplifies each sub-plot (0.1 m, topology kept) and draws its outline at z
-// on sub_plot_layer(idx) with colour idx mod 7 + 1; returns the simplified
-// sub-plots.
+// Simplifies each sub-plot (0.1 m, topology kept), less what the earlier
+// simplified sub-plots hold (so that no two overlap), and draws its outline
+// at z on sub_plot_layer(idx) with colour idx mod 7 + 1; returns the
+// simplified sub-plots.
 std::vector<geo::Geom> draw_sub_plots(const SplitContext& ctx, const std::vector<geo::Geom>& final_plots, double z);
 
 // Draws the outer ring of a polygon, or of each part of a multi-polygon, as

@@ -296,6 +296,24 @@ TEST_F(Split, SmallPiecesJoinTheNeighbourTheyTouchMostOrStandAloneOver150) {
 
 // ------------------------------------------------------------ outlines
 
+TEST_F(Split, SimplifiedSubPlotsDoNotOverlap) {
+  // Two sub-plots sharing a boundary that wavers by 0.08 m: simplified alone,
+  // each straightens it from its own ring's start and they overlap.
+  const char* left = "POLYGON ((0 0, 50 0, 50.08 10, 49.92 20, 50.08 30, 49.92 40, 50 50, 0 50, 0 0))";
+  const char* right = "POLYGON ((49.92 20, 50.08 10, 50 0, 100 0, 100 50, 50 50, 49.92 40, 50.08 30, 49.92 20))";
+  std::vector<geo::Geom> plots;
+  plots.push_back(geos_.from_wkt(left));
+  plots.push_back(geos_.from_wkt(right));
+  const double alone =
+      plots[0].simplify_preserve_topology(0.1).intersection(plots[1].simplify_preserve_topology(0.1)).area();
+  ASSERT_GT(alone, 0.01);
+  const auto cleaned = draw_sub_plots(ctx(flat_), plots, 0);
+  ASSERT_EQ(cleaned.size(), 2u);
+  EXPECT_LT(cleaned[0].intersection(cleaned[1]).area(), 1e-9);
+  EXPECT_NEAR(cleaned[0].area() + cleaned[1].area(), 5000, 1);
+}
+
+
 TEST_F(Split, OutlinesAre3DPolylinesCyclingSevenColoursOnNumberedLayers) {
   EXPECT_EQ(sub_plot_layer("Đồi_A", 0), "3D-SUB_PLOT_Đồi_A_00");
   EXPECT_EQ(sub_plot_layer("Đồi_A", 7), "3D-SUB_PLOT_Đồi_A_07");

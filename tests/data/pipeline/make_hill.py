@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the two-summit hill fixture: hill.kml (one parcel, "Đồi Chè 2",
-and a second parcel of the same name) and hill_heights.txt (the elevation
-service's tab-separated answer, a 5 m lattice).
+about 1 ha) and hill_heights.txt (the elevation service's tab-separated
+answer, a 5 m lattice).
 
 Usage: make_hill.py FOLDER
 """
@@ -15,9 +15,9 @@ M_PER_DEG_LON = 111_320.0 * math.cos(math.radians(21.0))
 
 def height(x, y):
     """Two summits on a slope falling to the south-west (x, y in metres)."""
-    return (60 + 0.04 * x + 0.03 * y
-            + 24 * math.exp(-((x - 65) ** 2 + (y - 80) ** 2) / 1900)
-            + 17 * math.exp(-((x - 150) ** 2 + (y - 72) ** 2) / 1300))
+    return (60 + 0.03 * x + 0.02 * y
+            + 11 * math.exp(-((x - 38) ** 2 + (y - 48) ** 2) / 500)
+            + 8 * math.exp(-((x - 92) ** 2 + (y - 44) ** 2) / 380))
 
 
 def lonlat(x, y):
@@ -25,7 +25,7 @@ def lonlat(x, y):
 
 
 def main(folder):
-    ring = [(10, 10), (120, 5), (205, 20), (210, 130), (110, 150), (15, 140), (10, 10)]
+    ring = [(5, 6), (70, 3), (122, 12), (126, 80), (60, 92), (8, 86), (5, 6)]
     coords = " ".join("%.8f,%.8f,0" % lonlat(x, y) for x, y in ring)
     with open(folder + "/hill.kml", "w", encoding="utf-8") as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n<kml xmlns="http://www.opengis.net/kml/2.2">\n'
@@ -37,8 +37,8 @@ def main(folder):
     with open(folder + "/hill_heights.txt", "w", encoding="utf-8", newline="\n") as f:
         f.write("id\tlatitude\tlongitude\televation\n")
         n = 0
-        for j in range(0, 33):
-            for i in range(0, 45):
+        for j in range(0, 21):
+            for i in range(0, 28):
                 x, y = i * 5.0, j * 5.0
                 lon, lat = lonlat(x, y)
                 n += 1
