@@ -90,8 +90,8 @@ std::string adaptive_report_text(const AdaptiveReport& r) {
   return out;
 }
 
-void write_adaptive_report(const std::string& folder, const std::string& name, const AdaptiveReport& r) {
-  base::write_file_atomic(base::path_from_utf8(folder) / base::path_from_utf8(name), adaptive_report_text(r));
+void write_adaptive_report(const std::filesystem::path& path, const AdaptiveReport& r) {
+  base::write_file_atomic(path, adaptive_report_text(r));
 }
 
 }  // namespace rc::pipeline

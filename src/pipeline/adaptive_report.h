@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 #include "pipeline/plots_data.h"
@@ -30,9 +31,9 @@ std::string adaptive_report_name(const std::string& mode, const std::string& nam
 // closing line. Table columns are counted in characters and never cut.
 std::string adaptive_report_text(const AdaptiveReport& r);
 
-// Writes the text to folder/name through a temporary file renamed into
-// place, so a failure leaves no partial report; throws std::runtime_error
-// when it cannot.
-void write_adaptive_report(const std::string& folder, const std::string& name, const AdaptiveReport& r);
+// Writes the text to path (BuildContext::output_file) through a temporary
+// file renamed into place, so a failure leaves no partial report; throws
+// std::runtime_error when it cannot.
+void write_adaptive_report(const std::filesystem::path& path, const AdaptiveReport& r);
 
 }  // namespace rc::pipeline

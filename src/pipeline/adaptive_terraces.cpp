@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "base/numtext.h"
 #include "base/timefmt.h"
+#include "base/unicode.h"
 #include "design/sub_plots.h"
 #include "pipeline/adaptive_report.h"
 #include "pipeline/bench_search.h"
@@ -114,15 +115,22 @@ std::vector<geo::Geom> split_slope(BuildContext& ctx, const geo::Geom& clean_pol
   return sub_plots_list;
 }
 
-// The report's name: that of the feature, with "_2", "_3", ... after it
-// when an earlier feature of the build already wrote a report of that name.
+// The report's file name: that of the feature, or, when an earlier feature
+// of the build wrote a report of that name, the name followed by "_2", "_3"...
+// A name too long for a file is cut before ".txt" and the number goes after
+// the cut, so that it is never cut away.
 std::string free_report_name(const BuildContext& ctx) {
-  const std::filesystem::path folder = base::path_from_utf8(ctx.p.output_folder);
-  auto report = [&](const std::string& name) { return adaptive_report_name(ctx.p.mode, name, ctx.adaptiveinfo); };
-  const std::string name = first_free_name(file_safe_name(ctx.name_b), [&](const std::string& candidate) {
-    return std::filesystem::exists(folder / base::path_from_utf8(report(candidate)));
-  });
-  return report(name);
+  const std::string name = file_safe_name(ctx.name_b);
+  for (int k = 1;; ++k) {
+    const std::string number = k == 1 ? "" : "_" + std::to_string(k);
+    std::string file = adaptive_report_name(ctx.p.mode, name + number, ctx.adaptiveinfo);
+    if (base::fit_file_name(file) != file) {
+      const std::string tail = number + ".txt";
+      const std::string stem = file.substr(0, file.size() - 4);  // without ".txt"
+      file = std::string(base::cut_utf8(stem, base::kMaxFileNameBytes - tail.size())) + tail;
+    }
+    if (!std::filesystem::exists(ctx.output_file(file))) return file;
+  }
 }
 
 void write_report(BuildContext& ctx, const HeightRange& range, std::size_t sub_plot_count, const BenchSearch& search,
@@ -140,7 +148,7 @@ void write_report(BuildContext& ctx, const HeightRange& range, std::size_t sub_p
   r.total_terrace_length = search.total_terrace_length;
   r.all_plots_data = &all_plots_data;
   const std::string file = free_report_name(ctx);
-  write_adaptive_report(ctx.p.output_folder, file, r);
+  write_adaptive_report(ctx.output_file(file), r);
   ctx.log(report_done(ctx.name_b, file));
 }
 

@@ -135,13 +135,13 @@ TEST(AdaptiveReport, WrittenWholeOrNotAtAll) {
   const AllPlotsData none;
   const AdaptiveReport r = report_of(none);
   test::ScratchDir dir;
-  write_adaptive_report(dir.path().string(), "R.txt", r);
+  write_adaptive_report(dir / "R.txt", r);
   EXPECT_EQ(base::read_file(dir / "R.txt"), adaptive_report_text(r));
 
   // A folder where the report should go: the rename fails, nothing is left.
   std::filesystem::create_directory(dir / "busy.txt");
-  EXPECT_THROW(write_adaptive_report(dir.path().string(), "busy.txt", r), std::runtime_error);
-  EXPECT_THROW(write_adaptive_report((dir / "missing").string(), "R.txt", r), std::runtime_error);
+  EXPECT_THROW(write_adaptive_report(dir / "busy.txt", r), std::runtime_error);
+  EXPECT_THROW(write_adaptive_report(dir / "missing" / "R.txt", r), std::runtime_error);
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());

@@ -132,8 +132,11 @@ TEST(SurfaceSetUp, CancelledAdaptiveDialogIsReportedAndTheBuildGoesOn) {
   run_build(run, site_params({polygon("Đồi A", u_parcel())}, surface_site(5), dir.path(), {0}));
   const auto tail = items_from(run, "--- Đang khởi tạo hệ thống giật băng trồng cây thích ứng theo độ dốc ---");
   ASSERT_GE(tail.size(), 2u);
-  EXPECT_EQ(tail[1], (Item{"done", "Hủy bỏ lệnh cắt băng tầng theo thích ứng."}));
+  // A log line, not a "done" item: a "done" would tell the window that the
+  // build had ended while it still runs.
+  EXPECT_EQ(tail[1], (Item{"log", "Hủy bỏ lệnh cắt băng tầng theo thích ứng."}));
   EXPECT_TRUE(run.logged("Lô A :Đang Vẽ đồng mức") || run.logged("Đồi A :Đang Vẽ đồng mức"));
+  EXPECT_EQ(run.texts("done"), std::vector<std::string>{kFinal});
   EXPECT_EQ(run.items.back(), (Item{"done", kFinal}));
 }
 
