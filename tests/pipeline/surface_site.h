@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cad/json_lite.h"
 #include "design/local_frame.h"
 #include "geo/proj.h"
+#include "pipeline/build_context.h"
 #include "pipeline/build_fixture.h"
 #include "pipeline/surface.h"
 
@@ -65,6 +67,21 @@ inline pipeline::BuildParams site_params(std::vector<geo::KmlFeature> features, 
   p.lats = site.lats;
   p.alts = site.alts;
   return p;
+}
+
+// A build's context for the site, ready for the surface mode: its frame,
+// features and samples in the local frame, as the worker leaves them.
+inline std::unique_ptr<pipeline::BuildContext> site_context(pipeline::BuildParams p, pipeline::BuildUi& ui) {
+  auto ctx = std::make_unique<pipeline::BuildContext>(std::move(p), ui);
+  ctx->frame.emplace(ctx->proj_ctx, "3405");
+  ctx->frame->set_anchor(kSiteAnchor.x, kSiteAnchor.y);
+  for (int i : ctx->p.selected_indices) ctx->active_features.push_back(&ctx->p.features[static_cast<size_t>(i)]);
+  for (size_t i = 0; i < ctx->p.alts.size(); ++i) {
+    const geo::XY xy = ctx->tr(ctx->p.lons[i], ctx->p.lats[i]);
+    ctx->pts_3d_local.push_back({xy.x, xy.y, ctx->p.alts[i]});
+    ctx->p_xy_local.push_back(xy);
+  }
+  return ctx;
 }
 
 // The build's local frame for the site.

@@ -395,19 +395,6 @@ TEST(SurfaceBuild, MeshWithoutTrianglesIsSkippedAndTheFeatureGoesOn) {
 
 // A context set up as the worker sets it up before the mode: the frame of
 // the site and its samples in it.
-std::unique_ptr<pipeline::BuildContext> site_context(pipeline::BuildParams p, pipeline::BuildUi& ui) {
-  auto ctx = std::make_unique<pipeline::BuildContext>(std::move(p), ui);
-  ctx->frame.emplace(ctx->proj_ctx, "3405");
-  ctx->frame->set_anchor(kSiteAnchor.x, kSiteAnchor.y);
-  for (int i : ctx->p.selected_indices) ctx->active_features.push_back(&ctx->p.features[static_cast<size_t>(i)]);
-  for (size_t i = 0; i < ctx->p.alts.size(); ++i) {
-    const geo::XY xy = ctx->tr(ctx->p.lons[i], ctx->p.lats[i]);
-    ctx->pts_3d_local.push_back({xy.x, xy.y, ctx->p.alts[i]});
-    ctx->p_xy_local.push_back(xy);
-  }
-  return ctx;
-}
-
 TEST(SurfaceBuild, FeaturesOfOneSanitisedNameShareLayersButKeepTheirRecordsAndReports) {
   ScratchDir dir;
   const auto square_at = [](double lon, double lat) { return square(lon, lat, 0.0004); };
