@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "design/contour_pieces.h"
+#include "design/draw3d.h"
 #include "geo/min_area_rect.h"
 #include "geo/polygon_split.h"
 
@@ -270,24 +271,6 @@ std::vector<geo::Geom> generate_sub_plots_by_branchnew(const SplitContext& ctx, 
   ctx.post("log", "--- Bat dau hau kiem va ve CAD cho " + std::to_string(sub_plots.size()) + " phan khu thuộc " +
                       ctx.name_b + " ---");
   return draw_sub_plots(ctx, merge_small_pieces(std::move(sub_plots)), z_max + kOutlineLift);
-}
-
-void draw_poly_3d(const geo::Geom& geom, cad::EntitySpace& msp, std::string_view layer, int color, double z) {
-  std::vector<geo::Geom> polygons;
-  const int type = geom.type_id();
-  if (type == GEOS_POLYGON) {
-    polygons.push_back(geom.clone());
-  } else if (type == GEOS_MULTIPOLYGON) {
-    const int n = geom.num_geometries();
-    for (int k = 0; k < n; ++k) polygons.push_back(geom.part(k));
-  }
-  const cad::Attribs attribs{std::string(layer), color};
-  for (const geo::Geom& p : polygons) {
-    if (p.is_empty()) continue;
-    std::vector<cad::Vec3> pts;
-    for (const geo::XY& v : p.coords()) pts.push_back({v.x, v.y, z});
-    msp.add_polyline3d(pts, attribs);
-  }
 }
 
 }  // namespace rc::design

@@ -53,7 +53,7 @@ std::string sub_plot_layer(std::string_view clearn_selected_name, std::size_t id
 //     0.1 m buffer and back), or stand alone when larger than 150 m2;
 //  5. each sub-plot is simplified (0.1 m, topology kept), less what earlier
 //     sub-plots hold, and its outline drawn
-//     with draw_poly_3d at z_max + 20, colour idx mod 7 + 1, on
+//     with draw_poly_3d (draw3d.h) at z_max + 20, colour idx mod 7 + 1, on
 //     sub_plot_layer(idx).
 // Returns the sub-plots in that order: polygons, or multi-polygons where a
 // merge left parts apart. Puts its progress items through ctx.post. Failures
@@ -92,11 +92,5 @@ std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots);
 // at z on sub_plot_layer(idx) with colour idx mod 7 + 1; returns the
 // simplified sub-plots.
 std::vector<geo::Geom> draw_sub_plots(const SplitContext& ctx, const std::vector<geo::Geom>& final_plots, double z);
-
-// Draws the outer ring of a polygon, or of each part of a multi-polygon, as
-// an open 3D polyline through its vertices (the closing one included) at
-// height z on layer with colour color. Holes and other kinds of geometry draw
-// nothing; the layer is not added to the layer table.
-void draw_poly_3d(const geo::Geom& geom, cad::EntitySpace& msp, std::string_view layer, int color, double z);
 
 }  // namespace rc::design

@@ -11,6 +11,7 @@
 #include "base/numtext.h"
 #include "base/timefmt.h"
 #include "base/unicode.h"
+#include "design/draw3d.h"
 #include "design/sub_plots.h"
 #include "pipeline/adaptive_report.h"
 #include "pipeline/bench_search.h"
@@ -95,10 +96,8 @@ void prepare_layers(BuildContext& ctx) {
 void draw_lifted_boundary(BuildContext& ctx, const SurfaceFeature& feature, const BenchParams& p) {
   ctx.log(drawing_boundary(ctx.name_b));
   if (!feature.base_boundary_3d.empty()) {
-    std::vector<cad::Vec3> ring;
-    ring.reserve(feature.base_boundary_3d.size());
-    for (const geo::XYZ& q : feature.base_boundary_3d) ring.push_back({q.x, q.y, q.z + p.Z_OFFSET});
-    ctx.doc.modelspace().add_polyline3d(ring, {"3D-BOUNDARY_" + ctx.clearn_selected_name, {}}, true);
+    ctx.doc.modelspace().add_polyline3d(design::raised(feature.base_boundary_3d, p.Z_OFFSET),
+                                        {"3D-BOUNDARY_" + ctx.clearn_selected_name, {}}, true);
     ctx.log(boundary_drawn(ctx.name_b));
   }
   ctx.log(splitting(ctx.name_b));

@@ -10,6 +10,7 @@
 
 #include "base/numtext.h"
 #include "design/contour_pieces.h"
+#include "design/draw3d.h"
 #include "vectortext/vector_text.h"
 
 namespace rc::pipeline {
@@ -85,13 +86,6 @@ double total_length(const std::vector<geo::Geom>& pieces) {
   double sum = 0;
   for (const geo::Geom& p : pieces) sum += p.length();
   return sum;
-}
-
-std::vector<cad::Vec3> at_height(const std::vector<geo::XY>& pts, double z) {
-  std::vector<cad::Vec3> out;
-  out.reserve(pts.size());
-  for (const geo::XY& p : pts) out.push_back({p.x, p.y, z});
-  return out;
 }
 
 // A geometry with a prepared form for many intersection tests.
@@ -208,7 +202,7 @@ class SubPlotSearch {
     for (const geo::Geom& piece : pieces) {
       const std::vector<geo::XY> pts = piece.coords();
       for (const geo::XY& p : pts) points.push_back({p.x, p.y, draw_z});
-      s_.doc.modelspace().add_polyline3d(at_height(pts, draw_z), {layer_, {}});
+      s_.doc.modelspace().add_polyline3d(design::at_height(pts, draw_z), {layer_, {}});
       if (piece.length() > label_min) {
         vectortext::draw_text_on_path(s_.font, plot_poly_.ctx(), label, piece, pts.front(), draw_z, 0.7, 0.5,
                                       s_.doc.modelspace(), s_.doc, kLineInfoLayer);
@@ -268,7 +262,7 @@ class SubPlotSearch {
       const double h = (curr_z_out_ + 0.5) + p_.Z_OFFSET;
       vectortext::draw_text_on_path(s_.font, plot_poly_.ctx(), no_next_label(curr_z_out_ + 0.5), main_s, mid_pt, h,
                                     0.8, 1.2, s_.doc.modelspace(), s_.doc, kWarningLayer);
-      s_.doc.modelspace().add_polyline3d(at_height(main_s.coords(), level.draw_z), {kWarningLayer, {}});
+      s_.doc.modelspace().add_polyline3d(design::at_height(main_s.coords(), level.draw_z), {kWarningLayer, {}});
     } catch (const std::exception& e) {
       s_.post("error", no_next_failed(e.what()));
     }

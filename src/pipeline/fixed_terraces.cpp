@@ -7,6 +7,7 @@
 #include "base/numtext.h"
 #include "base/timefmt.h"
 #include "design/contour_pieces.h"
+#include "design/draw3d.h"
 #include "numeric/contour.h"
 #include "pipeline/fixed_terrace_report.h"
 #include "pipeline/names.h"
@@ -61,13 +62,6 @@ HeightRange sample_range(const std::vector<double>& alts) {
   return r;
 }
 
-std::vector<cad::Vec3> at_height(const std::vector<geo::XY>& pts, double z) {
-  std::vector<cad::Vec3> out;
-  out.reserve(pts.size());
-  for (const geo::XY& p : pts) out.push_back({p.x, p.y, z});
-  return out;
-}
-
 // Draws the pieces inside the boundary of the iso-line at `trace_z` at the
 // height `lv`; returns their summed length.
 double draw_edge(BuildContext& ctx, double trace_z, double lv, const cad::Attribs& on_layer) {
@@ -77,7 +71,7 @@ double draw_edge(BuildContext& ctx, double trace_z, double lv, const cad::Attrib
   double length = 0;
   for (const geo::Geom& piece : pieces) {
     length += piece.length();
-    ctx.doc.modelspace().add_polyline3d(at_height(piece.coords(), lv), on_layer);
+    ctx.doc.modelspace().add_polyline3d(design::at_height(piece.coords(), lv), on_layer);
   }
   return length;
 }
@@ -144,9 +138,7 @@ void cut_fixed_terraces(BuildContext& ctx, const SurfaceOptions& options, const 
     ctx.ui.show_info("Báo cáo", summary(range.z_max - range.z_min, report.total_terrace_length, report_name));
 
     if (!feature.base_boundary_3d.empty()) {
-      std::vector<cad::Vec3> ring;
-      for (const geo::XYZ& p : feature.base_boundary_3d) ring.push_back({p.x, p.y, p.z});
-      ctx.doc.modelspace().add_polyline3d(ring, on_layer, true);
+      ctx.doc.modelspace().add_polyline3d(design::raised(feature.base_boundary_3d), on_layer, true);
       ctx.log(boundary_drawn(name));
     }
   } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/numtext.h"
+#include "design/draw3d.h"
 #include "numeric/contour.h"
 #include "numeric/resample.h"
 #include "pipeline/adaptive_terraces.h"
@@ -167,19 +168,13 @@ void trace_feature_contours(BuildContext& ctx, const SurfaceOptions& o, const Su
       if (i % kStatusEveryLevels == 0) ctx.post("status", contour_status(level));
       for (const numeric::Polyline& line : cs.allsegs[i]) {
         if (line.size() <= 1) continue;
-        std::vector<cad::Vec3> pts;
-        pts.reserve(line.size());
-        for (const geo::XY& p : line) pts.push_back({p.x, p.y, level});
-        ctx.doc.modelspace().add_polyline3d(pts, on_layer);
+        ctx.doc.modelspace().add_polyline3d(design::at_height(line, level), on_layer);
       }
     }
     ctx.log(contours_done(ctx.name_b));
 
     if (!s.base_boundary_3d.empty()) {
-      std::vector<cad::Vec3> ring;
-      ring.reserve(s.base_boundary_3d.size());
-      for (const geo::XYZ& p : s.base_boundary_3d) ring.push_back({p.x, p.y, p.z});
-      ctx.doc.modelspace().add_polyline3d(ring, on_layer, true);
+      ctx.doc.modelspace().add_polyline3d(design::raised(s.base_boundary_3d), on_layer, true);
       ctx.log(boundary_drawn(ctx.name_b));
     }
   } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 
 #include "cad/dxf.h"
 #include "cad/dxf_readers.h"
+#include "design/draw3d.h"
 #include "geo/geos.h"
 #include "numeric/terrain.h"
 #include "support/test_support.h"
