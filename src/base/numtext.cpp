@@ -69,6 +69,13 @@ std::string format_fixed(double v, int decimals) {
 
 std::string format_int(std::int64_t v) { return std::to_string(v); }
 
+std::string format_rounded(double v, int decimals) {
+  if (!std::isfinite(v)) return format_real(v);
+  // The fixed text is the correctly rounded decimal; read back, it is the
+  // double nearest to it.
+  return format_real(*parse_real(format_fixed(v, decimals)));
+}
+
 namespace {
 
 bool iequals(std::string_view a, std::string_view b) {

@@ -10,6 +10,10 @@
 //  - format_fixed: a fixed number of decimals, correctly rounded from the exact
 //    binary value (2.675 with two decimals is "2.67", since the double is just
 //    below 2.675).
+//  - format_rounded: a real rounded to a number of decimals and then written
+//    as format_real writes it: format_real(round(v, n)), with the rounding
+//    correctly done from the exact binary value (ties to even), so 2.675
+//    rounded to 2 gives "2.67" and 120 gives "120.0".
 //  - parse_real: a number typed by the user or read from a file. Blanks around
 //    it are allowed, then an optional sign, digits with an optional point, an
 //    optional exponent; "inf", "infinity" and "nan" in any case. The point is
@@ -26,6 +30,7 @@ namespace rc::base {
 std::string format_real(double v);
 std::string format_fixed(double v, int decimals);
 std::string format_int(std::int64_t v);
+std::string format_rounded(double v, int decimals);
 
 std::optional<double> parse_real(std::string_view text);
 // A whole number in decimal digits with an optional sign and blanks around.

@@ -66,6 +66,20 @@ size_t code_point_count(std::string_view s) {
   return count;
 }
 
+std::string pad_right(std::string_view s, size_t width) {
+  std::string out(s);
+  const size_t n = code_point_count(s);
+  if (n < width) out.append(width - n, ' ');
+  return out;
+}
+
+std::string pad_left(std::string_view s, size_t width) {
+  const size_t n = code_point_count(s);
+  std::string out(n < width ? width - n : 0, ' ');
+  out += s;
+  return out;
+}
+
 namespace {
 
 std::string normalize(std::string_view s, bool decompose) {

@@ -19,6 +19,10 @@ std::string to_utf8(char32_t c);
 bool is_valid_utf8(std::string_view s);
 // Number of code points (what a user counts as characters in a name).
 size_t code_point_count(std::string_view s);
+// Report columns: text followed (pad_right) or preceded (pad_left) by blanks
+// up to width code points; a longer text is returned whole, never cut.
+std::string pad_right(std::string_view s, size_t width);
+std::string pad_left(std::string_view s, size_t width);
 
 std::string to_nfd(std::string_view s);
 std::string to_nfc(std::string_view s);

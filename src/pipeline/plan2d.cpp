@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/csv.h"
 #include "base/files.h"
 #include "base/numtext.h"
 #include "base/strings.h"
@@ -204,20 +205,11 @@ void draw_feature(BuildContext& ctx, const geo::KmlFeature& f, const std::string
   }
 }
 
-// One CSV field as RFC 4180 writes it: quoted only when it must be.
-std::string csv_field(const std::string& v) {
-  if (v.find_first_of(",\"\r\n") == std::string::npos) return v;
-  return "\"" + base::replace_all(v, "\"", "\"\"") + "\"";
-}
-
-std::string csv_row(const std::vector<std::string>& fields) {
-  std::string out;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i) out += ',';
-    out += csv_field(fields[i]);
-  }
-  out += "\r\n";
-  return out;
+// A row of the area list in the CSV: the name and the note are the user's
+// own texts, guarded against being run as spreadsheet formulas.
+std::string area_csv_row(int stt, const AreaRow& r) {
+  return base::csv_row({std::to_string(stt), base::csv_user_text(r.ma), base::csv_user_text(r.ten), r.thongso,
+                        base::csv_user_text(r.note)});
 }
 
 }  // namespace
@@ -259,23 +251,23 @@ std::string statistics_csv_text(const BuildContext& ctx, const std::string& now)
   }
   const std::string ten_so_do = map_name(ctx.p.kml_path);
 
-  std::string out = "\xEF\xBB\xBF";
+  std::string out(base::kUtf8Bom);
   out += "--- BÁO CÁO THÔNG SỐ KỸ THUẬT DỰ ÁN ---\n";
   out += "--- TÊN SƠ ĐỒ: " + ten_so_do + " ---\n";
   out += "--- PHIÊN BẢN: " + ctx.v_name + " ---\n";
   out += "Ngày thực hiện: " + now + "\n\n";
-  out += csv_row({"STT", "MÃ", "TÊN ĐỐI TƯỢNG", "DIỆN TÍCH - ĐỘ DÀI", "NOTE"});
+  out += base::csv_row({"STT", "MÃ", "TÊN ĐỐI TƯỢNG", "DIỆN TÍCH - ĐỘ DÀI", "NOTE"});
   int current_stt = 1;
   if (!list_polygon.empty()) {
     out += "\n--- NHÓM 1: THỐNG KÊ DIỆN TÍCH LÔ ĐẤT ---\n";
     for (const AreaRow* r : list_polygon) {
-      out += csv_row({std::to_string(current_stt++), r->ma, r->ten, r->thongso, r->note});
+      out += area_csv_row(current_stt++, *r);
     }
   }
   if (!list_line.empty()) {
     out += "\n--- NHÓM 2: THỐNG KÊ CHIỀU DÀI TUYẾN ---\n";
     for (const AreaRow* r : list_line) {
-      out += csv_row({std::to_string(current_stt++), r->ma, r->ten, r->thongso, r->note});
+      out += area_csv_row(current_stt++, *r);
     }
   }
   return out;

@@ -86,6 +86,35 @@ struct ParseCase {
   std::optional<double> value;
 };
 
+TEST(FormatRounded, RoundsTheExactBinaryValueThenWritesTheShortestText) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  // Expected texts are those of Python's repr(round(value, decimals)).
+  const Case cases[] = {
+      {2.675, 2, "2.67"},       // the double lies just below 2.675
+      {100.945, 2, "100.94"},   // likewise
+      {0.125, 2, "0.12"},       // an exact tie goes to the even digit
+      {0.375, 2, "0.38"},
+      {120.0, 2, "120.0"},      // a whole value keeps its ".0"
+      {6442.2000001, 2, "6442.2"},
+      {123.456, 2, "123.46"},
+      {1.23456789, 4, "1.2346"},
+      {0.00015, 4, "0.0001"},
+      {1e-05, 4, "0.0"},
+      {-0.001, 2, "-0.0"},
+      {5e-324, 2, "0.0"},
+      {1e20, 2, "1e+20"},
+      {0.5, 0, "0.0"},
+      {1.5, 0, "2.0"},
+      {2.5, 0, "2.0"},
+      {std::numeric_limits<double>::infinity(), 2, "inf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_rounded(c.value, c.decimals), c.text) << c.value;
+}
+
 TEST(ParseReal, AcceptsWhatAUserTypes) {
   const ParseCase cases[] = {
       {"10", 10.0},

@@ -392,6 +392,23 @@ TEST(StatisticsCsv, GroupsParcelsThenLinesWithExactBytes) {
   EXPECT_TRUE(ui.log_items().back().second == "--- ĐÃ XUẤT BÁO CÁO PHÂN NHÓM: THONG_KE_SO_DO_BAN_2_2024-05-01-101500.csv ---");
 }
 
+TEST(StatisticsCsv, NamesAndNotesThatASpreadsheetWouldRunAreWrittenAsText) {
+  pipeline::ScriptedBuildUi ui;
+  pipeline::BuildParams p;
+  p.kml_path = "/data/=Khu.kml";
+  pipeline::BuildContext ctx(std::move(p), ui);
+  ctx.v_name = "V1";
+  ctx.areareport_data = {
+      {1, "", "=HYPERLINK(\"http://x\",\"Lô\")", "2.00 ha", "+1"},
+      {2, "", "-Lô B", "250.00 m2", "@SUM(A1)"},
+      {3, "", "Lô =C", "12.0 m", "- ghi chú"},
+  };
+  const std::string csv = pipeline::statistics_csv_text(ctx, "t");
+  EXPECT_NE(csv.find("\n1,,\"'=HYPERLINK(\"\"http://x\"\",\"\"Lô\"\")\",2.00 ha,'+1\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n2,,'-Lô B,250.00 m2,'@SUM(A1)\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\n3,,Lô =C,12.0 m,'- ghi chú\r\n"), std::string::npos) << csv;
+}
+
 struct NameCase {
   const char* in;
   const char* out;
