@@ -296,6 +296,22 @@ Geom Geom::simplify_preserve_topology(double tolerance) const {
 
 Geom Geom::convex_hull() const { return ctx_->geom("convex hull", GEOSConvexHull_r, g_); }
 
+namespace {
+
+int rotate_xy(double* x, double* y, void* userdata) {
+  const XY p = static_cast<const Rotation*>(userdata)->apply({*x, *y});
+  *x = p.x;
+  *y = p.y;
+  return 1;
+}
+
+}  // namespace
+
+Geom Geom::rotated(const Rotation& t) const {
+  Rotation copy = t;
+  return ctx_->geom("rotation", GEOSGeom_transformXY_r, g_, &rotate_xy, static_cast<void*>(&copy));
+}
+
 Geom Geom::delaunay_triangles(double tolerance) const {
   return ctx_->geom("Delaunay triangulation", GEOSDelaunayTriangulation_r, g_, tolerance, 0);
 }

@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "geo/affine.h"
 #include "geo/feature.h"
 
 namespace rc::geo {
@@ -100,6 +101,9 @@ class Geom {
   Geom buffer_styled(double distance, int quadsegs, int cap_style, int join_style, double mitre_limit) const;
   Geom simplify_preserve_topology(double tolerance) const;
   Geom convex_hull() const;
+  // The geometry with every coordinate moved by t (the same arithmetic as
+  // Rotation::apply); heights are kept.
+  Geom rotated(const Rotation& t) const;
   // Delaunay triangulation of the geometry's vertices (a collection of polygons).
   Geom delaunay_triangles(double tolerance = 0.0) const;
   // Constrained Delaunay triangulation of a polygon or multi-polygon (a
