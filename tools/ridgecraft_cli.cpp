@@ -72,6 +72,13 @@ Usage:
       blank answer or answers that have run out end it with no point. Its
       request prints the map's first view (left, right, bottom, top) as
       values.
+      The planting dialog (mode generate_straight_rows) takes "key=value"
+      pairs separated by ";" typed over its presets, then confirms: keys
+      plant, angle, bed_width, center_dist, row_spacing, plant_spacing,
+      edge_margin, offset_border, first_row_dist, kml_width and kml_color
+      (the colour chooser's "#rrggbb"), e.g. "bed_width=0;row_spacing=2";
+      "<default>" confirms the presets, "<cancel>" closes the dialog; entries
+      it refuses show its warning and it takes the next answer.
 
   ridgecraft-cli help
 

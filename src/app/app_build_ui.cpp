@@ -1,6 +1,7 @@
 #include "app/app_build_ui.h"
 
 #include "app/ridgecraft.h"
+#include "app/row_planting_dialog.h"
 #include "app/smart_input_dialog.h"
 #include "app/terrace_dialogs.h"
 #include "gui/dialogs.h"
@@ -39,6 +40,13 @@ std::optional<design::TerraceParams> AppBuildUi::ask_terrace_params() {
 
 std::vector<geo::XY> AppBuildUi::pick_route_points(const routing::PickerScene& scene) {
   return gui::gui_call_modal([&] { return routing::pick_points(app_.tk(), ".", scene); });
+}
+
+std::optional<design::RowPlantingParams> AppBuildUi::ask_row_planting_params() {
+  return gui::gui_call_modal([&] {
+    RowPlantingParamsDialog dialog(app_.tk(), ".");
+    return dialog.result;
+  });
 }
 
 void AppBuildUi::show_info(const std::string& title, const std::string& text) {

@@ -27,6 +27,7 @@ class AppBuildUi : public pipeline::BuildUi {
   std::optional<design::ContourParams> ask_contour_params(double def_interval, double def_ratio) override;
   std::optional<design::TerraceParams> ask_terrace_params() override;
   std::vector<geo::XY> pick_route_points(const routing::PickerScene& scene) override;
+  std::optional<design::RowPlantingParams> ask_row_planting_params() override;
   void show_info(const std::string& title, const std::string& text) override;
   void show_warning(const std::string& title, const std::string& text) override;
   void show_error(const std::string& title, const std::string& text) override;

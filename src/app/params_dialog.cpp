@@ -7,6 +7,8 @@ namespace rc::app {
 
 std::string ParamsDialog::field_path(int row) { return std::string(kContainer) + ".e" + std::to_string(row + 1); }
 
+std::string ParamsDialog::label_path(int row) { return std::string(kContainer) + ".l" + std::to_string(row + 1); }
+
 ParamsDialog::ParamsDialog(gui::Interp& tk, const std::string& parent, const Shape& shape, design::ParamsForm form)
     : tk_(tk), shape_(shape), form_(std::move(form)) {
   hold_.emplace();
@@ -14,7 +16,7 @@ ParamsDialog::ParamsDialog(gui::Interp& tk, const std::string& parent, const Sha
   tk_.call("toplevel", top_, "-class", shape_.window_class, "-background", style::WINDOW_BG);
   tk_.call("wm", "title", top_, form_.title);
   tk_.call("wm", "geometry", top_, std::to_string(shape_.width) + "x" + std::to_string(shape_.height));
-  tk_.call("wm", "resizable", top_, 0, 0);
+  if (!shape_.resizable) tk_.call("wm", "resizable", top_, 0, 0);
   gui::make_modal(tk_, top_, parent);
 
   container_ = top_ + kContainer;
@@ -25,12 +27,12 @@ ParamsDialog::ParamsDialog(gui::Interp& tk, const std::string& parent, const Sha
 ParamsDialog::~ParamsDialog() = default;
 
 void ParamsDialog::add_entry(int row, const EntryLook& look) {
-  const std::string& label = form_.labels.at(static_cast<size_t>(row));
+  const std::string& label_text = form_.labels.at(static_cast<size_t>(row));
   const std::string& preset = form_.presets.at(static_cast<size_t>(row));
-  const std::string label_path = container_ + ".l" + std::to_string(row + 1);
-  tk_.call("ttk::label", label_path, "-text", label, "-style", style::LABEL_CARD, "-font",
+  const std::string label = top_ + label_path(row);
+  tk_.call("ttk::label", label, "-text", label_text, "-style", style::LABEL_CARD, "-font",
            look.label_font ? look.label_font : style::FONT_DEFAULT);
-  tk_.call("grid", label_path, "-row", row, "-column", 0, "-sticky", "w", "-padx", look.padx, "-pady", look.pady);
+  tk_.call("grid", label, "-row", row, "-column", 0, "-sticky", "w", "-padx", look.padx, "-pady", look.pady);
 
   // The entry is entry_width pixels wide: a fixed-size frame around it.
   const std::string box = container_ + ".box" + std::to_string(row + 1);
@@ -53,7 +55,9 @@ std::vector<std::string> ParamsDialog::fields() {
   return out;
 }
 
-void ParamsDialog::warn() { gui::show_warning(tk_, top_, form_.warning_title, form_.warning_text); }
+void ParamsDialog::warn() {
+  gui::show_warning(tk_, shape_.warning_over_main_window ? "." : top_, form_.warning_title, form_.warning_text);
+}
 
 void ParamsDialog::run(const std::function<bool()>& apply) {
   const std::string buttons = top_ + ".buttons";
@@ -66,12 +70,12 @@ void ParamsDialog::run(const std::function<bool()>& apply) {
       },
       "params_confirm");
   const gui::Command cancel = tk_.create_command([this] { tk_.call("destroy", top_); }, "params_cancel");
-  style::sized_button(tk_, buttons + ".confirm_box", "confirm", shape_.confirm_width, 28, style::BUTTON_CONFIRM,
-                      "XÁC NHẬN", confirm.name());
+  style::sized_button(tk_, buttons + ".confirm_box", "confirm", shape_.confirm_width, 28,
+                      shape_.confirm_style ? shape_.confirm_style : style::BUTTON_CONFIRM, "XÁC NHẬN", confirm.name());
   tk_.call("pack", buttons + ".confirm_box", "-side", "right", "-padx", 20);
   if (shape_.cancel_width) {
-    style::sized_button(tk_, buttons + ".cancel_box", "cancel", *shape_.cancel_width, 28, style::BUTTON_OUTLINE, "HỦY",
-                        cancel.name());
+    style::sized_button(tk_, buttons + ".cancel_box", "cancel", *shape_.cancel_width, 28,
+                        shape_.cancel_style ? shape_.cancel_style : style::BUTTON_OUTLINE, "HỦY", cancel.name());
     tk_.call("pack", buttons + ".cancel_box", "-side", "right");
   }
   tk_.call("wm", "protocol", top_, "WM_DELETE_WINDOW", cancel.name());

@@ -1,6 +1,7 @@
 // ParamsDialog: the pattern of the build's parameter dialogs.
 //
-// A modal window of fixed size over the main window: a content frame
+// A modal window over the main window (of fixed size unless its shape says
+// otherwise): a content frame
 // `container` (margin 20, filling the window) holding labels in column 0 and
 // fields in column 1, and below it a button strip with "XÁC NHẬN" at its
 // right end and, when the dialog has one, the outlined "HỦY" directly to its
@@ -33,8 +34,9 @@ class ParamsDialog {
   static constexpr const char* kContainer = ".container";
   static constexpr const char* kConfirm = ".buttons.confirm_box.confirm";
   static constexpr const char* kCancel = ".buttons.cancel_box.cancel";
-  // Path of the field in `row` (from 0) below the toplevel.
+  // Paths of the field and of the label in `row` (from 0) below the toplevel.
   static std::string field_path(int row);
+  static std::string label_path(int row);
 
   ParamsDialog(const ParamsDialog&) = delete;
   ParamsDialog& operator=(const ParamsDialog&) = delete;
@@ -48,6 +50,12 @@ class ParamsDialog {
     std::optional<int> cancel_width;  // nothing: the dialog has no "HỦY"
     int strip_pady_top = 0;            // space above the button strip
     int strip_pady_bottom = 20;
+    bool resizable = false;
+    const char* confirm_style = nullptr;  // nothing: the accent blue
+    const char* cancel_style = nullptr;   // nothing: outlined
+    // The warning box of a refused entry belongs to the main window rather
+    // than to the dialog (it still shows above the dialog, which stays open).
+    bool warning_over_main_window = false;
   };
   // How a labelled entry sits in its row.
   struct EntryLook {

@@ -16,6 +16,7 @@
 #include "base/files.h"
 #include "cad/dxf.h"
 #include "design/local_frame.h"
+#include "design/planting_params.h"
 #include "geo/feature.h"
 #include "geo/geos.h"
 #include "geo/proj.h"
@@ -23,6 +24,7 @@
 #include "numeric/terrain.h"
 #include "pipeline/build_params.h"
 #include "pipeline/build_ui.h"
+#include "pipeline/planting_results.h"
 #include "pipeline/plots_data.h"
 #include "vectortext/stroke_font.h"
 
@@ -120,6 +122,12 @@ struct BuildContext {
   const numeric::Grid& XI_S() const { return grid_s.XI; }
   const numeric::Grid& YI_S() const { return grid_s.YI; }
   const numeric::Grid& ZI_S() const { return grid_s.ZI; }
+
+  // Filled by the planting mode: its parameters (p_row; kml_color,
+  // kml_width and bed_width style the overlay's rows) and one record per
+  // parcel (see pipeline/planting_results.h).
+  std::optional<design::RowPlantingParams> p_row;
+  PlantingResults batch_results;
 
  private:
   std::unique_ptr<numeric::SampleHeights> sample_heights_;

@@ -14,6 +14,7 @@
 #include "design/terrace_params.h"
 #include "geo/feature.h"
 #include "routing/route_picker.h"
+#include "design/planting_params.h"
 
 namespace rc::pipeline {
 
@@ -49,6 +50,9 @@ class BuildUi {
   // were picked, in the map's coordinates; none or one when the user ended
   // the input at once or after one click.
   virtual std::vector<geo::XY> pick_route_points(const routing::PickerScene& scene) = 0;
+  // RowPlantingParamsDialog: the planting parameters, or nothing when the
+  // user cancelled or closed the dialog (entries it refuses keep it open).
+  virtual std::optional<design::RowPlantingParams> ask_row_planting_params() = 0;
 
   // The main window's result table.
   virtual void clear_table() = 0;

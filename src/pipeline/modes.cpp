@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "pipeline/planting.h"
 #include "pipeline/surface.h"
 
 namespace rc::pipeline {
@@ -23,6 +24,7 @@ constexpr ModeEntry kModes[] = {
     {"", nullptr, nullptr},  // placeholder so the table is never empty
     {"contour", run_surface_mode, nullptr},
     {"auto_route", run_surface_mode, nullptr},
+    {"generate_straight_rows", run_planting_mode, nullptr},
 };
 
 const ModeEntry* find_mode(std::string_view mode) {

@@ -199,6 +199,45 @@ std::vector<geo::XY> ScriptedBuildUi::pick_route_points(const routing::PickerSce
   return points;
 }
 
+namespace {
+
+// Types the "key=value;key=value" pairs of a scripted answer into the form.
+void type_planting_answer(const std::string& answer, design::RowPlantingForm& form) {
+  for (const std::string& pair : base::split(answer, ";")) {
+    if (base::strip(pair).empty()) continue;
+    const size_t eq = pair.find('=');
+    const std::string key(base::strip(std::string_view(pair).substr(0, eq)));
+    if (eq == std::string::npos || !form.set(key, pair.substr(eq + 1))) {
+      throw std::invalid_argument("câu trả lời hộp phân luống không đúng dạng khóa=giá trị: \"" + pair + "\"");
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<design::RowPlantingParams> ScriptedBuildUi::ask_row_planting_params() {
+  UiEvent e{"ask_row_planting_params", design::kRowPlantingTitle, design::row_planting_labels(), {}, std::nullopt,
+            false};
+  design::RowPlantingForm form;
+  std::optional<design::RowPlantingParams> result;
+  while (true) {
+    auto a = next_answer();
+    if (!a) e.defaulted = true;
+    if (a && *a == "<cancel>") break;
+    if (a && *a != "<default>") type_planting_answer(*a, form);
+    result = design::apply_row_planting_form(form);
+    if (result) {
+      e.answer = a.value_or("<default>");
+      e.values = design::describe(*result);
+      break;
+    }
+    show_warning(design::kRowPlantingWarningTitle, design::kRowPlantingWarning);
+    if (!a) break;  // nothing left to correct the entries with: the dialog is closed
+  }
+  record(e);
+  return result;
+}
+
 void ScriptedBuildUi::show_info(const std::string& title, const std::string& text) {
   record({"info_box", title, text, {}, {}, false});
 }

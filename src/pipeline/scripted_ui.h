@@ -14,9 +14,19 @@
 //  - the route point picker takes the clicks in the map's own coordinates
 //    (local metres), "x1,y1;x2,y2;…"; "<cancel>" or a blank answer ends the
 //    input with no point. An answer of any other form fails the request.
+//  - the planting dialog takes "key=value" pairs separated by ";" (keys as
+//    the record's: plant, angle, bed_width, center_dist, row_spacing,
+//    plant_spacing, edge_margin, offset_border, first_row_dist, kml_width,
+//    and kml_color for the colour picked in the chooser), typed over the
+//    entries (the presets at first) and then confirmed; a value is the text
+//    between "=" and the next ";" exactly. "<default>" or a blank answer
+//    confirms the entries as they stand, "<cancel>" closes the dialog. When
+//    the dialog refuses the entries its warning box is recorded and the
+//    dialog takes the next answer, keeping what was typed.
 // When the script runs out, a prompt takes its first offered value, a
-// dialog confirms its presets, a question answers no and the picker gives no
-// point; the record says so.
+// dialog confirms its presets (the planting dialog its entries as they stand;
+// a dialog that refuses them is closed), a question answers no and the picker
+// gives no point; the record says so.
 #pragma once
 
 #include <deque>
@@ -38,11 +48,14 @@ struct UiEvent {
   // carries its labels (one a line) as text, its presets as values and the
   // confirmed fields, joined by commas, as answer. The picker's event
   // ("pick_route_points") carries its title lines, its map's first view
-  // (left, right, bottom, top) as values and the clicks as answer.
+  // (left, right, bottom, top) as values and the clicks as answer. The
+  // planting dialog's ("ask_row_planting_params") carries its labels as
+  // text, the record it gave as "key=value" values and the answer it
+  // confirmed.
   std::string type;
   std::string title;
   std::string text;
-  std::vector<std::string> values;  // offered values, or the table row
+  std::vector<std::string> values;  // offered values, the table row, or a dialog's record as key=value
   std::optional<std::string> answer;
   bool defaulted = false;  // the answer was not in the script
 };
@@ -61,6 +74,7 @@ class ScriptedBuildUi : public BuildUi {
   std::optional<design::ContourParams> ask_contour_params(double def_interval, double def_ratio) override;
   std::optional<design::TerraceParams> ask_terrace_params() override;
   std::vector<geo::XY> pick_route_points(const routing::PickerScene& scene) override;
+  std::optional<design::RowPlantingParams> ask_row_planting_params() override;
   void show_info(const std::string& title, const std::string& text) override;
   void show_warning(const std::string& title, const std::string& text) override;
   void show_error(const std::string& title, const std::string& text) override;

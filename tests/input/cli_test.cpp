@@ -8,7 +8,9 @@
 
 #include "base/strings.h"
 #include "cad/dxf_readers.h"
+#include "design/local_frame.h"
 #include "geo/geos.h"
+#include "input/kml_reader.h"
 #include "input_test_util.h"
 #include "support/test_support.h"
 
@@ -342,6 +344,105 @@ TEST(Cli, LaunchAutoRouteDrawsTheRouteOfTheScriptedClicks) {
     EXPECT_LE(corridor.distance(g.point({p[0].num(), p[1].num()})), std::sqrt(10.0)) << p[0].num() << "," << p[1].num();
   }
 }
+
+
+// The set-back areas (1.5 m inside) of the planting fixture's parcels in the
+// local frame a build with the code 3405 makes (MOC_00 as origin).
+struct FixtureSetBacks {
+  geo::Geos geos;
+  std::vector<geo::Geom> areas;
+  FixtureSetBacks() {
+    const auto kml = input::load_kml_features(u8(data_path("pipeline/planting.kml")), [](const std::string&) {});
+    geo::ProjContext proj;
+    design::LocalFrame frame(proj, "3405");
+    frame.set_anchor(kml.features.at(0).geometry.coords.at(0).x, kml.features.at(0).geometry.coords.at(0).y);
+    for (size_t i = 1; i < kml.features.size(); ++i) {
+      std::vector<geo::XY> ring;
+      for (const geo::XY& v : kml.features[i].geometry.coords) ring.push_back(frame.tr(v.x, v.y));
+      areas.push_back(geos.polygon(ring).buffer(-1.5, 16));
+    }
+  }
+  double distance(double x, double y) const {
+    const geo::Geom p = geos.point({x, y});
+    double best = 1e300;
+    for (const geo::Geom& a : areas) best = std::min(best, p.distance(a));
+    return best;
+  }
+};
+
+struct PlantingLaunch {
+  const char* name;
+  const char* answer;  // the planting dialog's answer
+  const char* state;   // the text reports' state line
+};
+
+void PrintTo(const PlantingLaunch& c, std::ostream* os) { *os << c.name; }
+
+class CliPlanting : public ::testing::TestWithParam<PlantingLaunch> {};
+
+TEST_P(CliPlanting, LaunchLaysOutRowsInsideTheSetBackAreas) {
+  const FixtureSetBacks setbacks;
+  const PlantingLaunch& c = GetParam();
+  {
+    ScratchDir dir;
+    fs::copy_file(data_path("pipeline/planting.kml"), dir / "planting.kml");
+    const auto r = cli({"launch", u8(dir / "planting.kml"), "--rows", "2,3", "--mode", "generate_straight_rows",
+                        "--timemask", "2024-01-02-030405", "--answer", "3405", "--answer", "V1", "--answer", c.answer});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const auto l = lines_of(r.out);
+    EXPECT_EQ(l.back(), R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})");
+    EXPECT_NE(r.out.find(R"({"type":"ask_row_planting_params","title":"Cấu hình Phân luống & Hàng trồng","text":"Giống cây trồng\n)"),
+              std::string::npos);
+    EXPECT_NE(r.out.find(R"(Màu hàng trồng (KML):","values":["plant=)"), std::string::npos);
+    EXPECT_NE(r.out.find(std::string(R"("answer":")") + c.answer + R"("})"), std::string::npos);
+
+    const std::string namemask = "planting_Lô_Chè_1-Lô_chữ_U_2024-01-02-030405";
+    const fs::path folder = dir.path() / base::path_from_utf8(namemask);
+    EXPECT_EQ(list_dir(folder),
+              (std::vector<std::string>{"2D_Result_generate_straight_rows_" + namemask + "_.dxf",
+                                        "3D_Result_generate_straight_rows_" + namemask + "_.dxf",
+                                        "BAO_CAO_PHAN_LUONG_Lô_Chè_1.txt", "BAO_CAO_PHAN_LUONG_Lô_chữ_U.txt",
+                                        "BAO_CAO_TONG_HOP_PHAN_LUONG_" + namemask + "_2024-01-02-030405.txt",
+                                        "THONG_KE_SO_DO_V1_2024-01-02-030405.csv", "csv"}));
+    EXPECT_EQ(list_dir(folder / "csv"),
+              (std::vector<std::string>{"CHI_TIET_Lô_Chè_1.csv", "CHI_TIET_Lô_chữ_U.csv",
+                                        "TONG_HOP_PHAN_LUONG_" + namemask + ".csv"}));
+    const std::string u_report = read_text(folder / base::path_from_utf8("BAO_CAO_PHAN_LUONG_Lô_chữ_U.txt"));
+    EXPECT_NE(u_report.find(std::string(c.state) + "\r\n"), std::string::npos);
+    // Two consecutive list lines with the same label: one row in two pieces.
+    std::string previous;
+    bool repeated = false;
+    for (const std::string& line : base::split(u_report, "\r\n")) {
+      const auto cells = base::split(line, " | ");
+      if (cells.size() != 3) continue;
+      const std::string label(base::strip(cells[1]));
+      repeated = repeated || label == previous;
+      previous = label;
+    }
+    EXPECT_TRUE(repeated);
+
+    // Every row of the drawing lies inside its parcel's set-back area.
+    const Json model = ezdxf_summary(folder / base::path_from_utf8("3D_Result_generate_straight_rows_" + namemask + "_.dxf"));
+    EXPECT_EQ(model["errors"].size(), 0u) << audit_text(model);
+    EXPECT_EQ(model["fixes"].size(), 0u) << audit_text(model);
+    size_t rows = 0;
+    for (const auto& e : model["modelspace"].arr()) {
+      if (e["layer"].str().rfind("2D_PLANT_ROWS_", 0) != 0) continue;
+      ++rows;
+      for (const auto& pt : e["points"].arr()) {
+        EXPECT_LE(setbacks.distance(pt[0].num(), pt[1].num()), 1e-6) << pt[0].num() << "," << pt[1].num();
+      }
+    }
+    EXPECT_GT(rows, 40u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CliPlanting,
+                         ::testing::Values(PlantingLaunch{"beds_at_30_degrees", "angle=30;plant=Chè Shan",
+                                                          "Trạng thái: Có chia luống"},
+                                           PlantingLaunch{"rows_without_beds", "bed_width=0;row_spacing=2",
+                                                          "Trạng thái: Không chia luống"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace rc::test

@@ -223,6 +223,7 @@ class RecordingUi : public pipeline::BuildUi {
   std::optional<design::ContourParams> ask_contour_params(double, double) override { return std::nullopt; }
   std::optional<design::TerraceParams> ask_terrace_params() override { return std::nullopt; }
   std::vector<geo::XY> pick_route_points(const routing::PickerScene&) override { return {}; }
+  std::optional<design::RowPlantingParams> ask_row_planting_params() override { return std::nullopt; }
   void show_info(const std::string&, const std::string&) override {}
   void show_warning(const std::string&, const std::string&) override {}
   void show_error(const std::string&, const std::string&) override {}
