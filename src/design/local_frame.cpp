@@ -20,4 +20,22 @@ void LocalFrame::tr_inplace(double* x, double* y, size_t n) const {
   }
 }
 
+size_t LocalFrame::tr_inplace_or_nan(double* x, double* y, size_t n) const {
+  const size_t failed = proj_.transform_or_nan(x, y, n);
+  for (size_t i = 0; i < n; ++i) {
+    x[i] += dx_;
+    y[i] += dy_;
+  }
+  return failed;
+}
+
+bool LocalFrame::converts(const std::vector<geo::XY>& lonlat) const {
+  std::vector<double> xs(lonlat.size()), ys(lonlat.size());
+  for (size_t i = 0; i < lonlat.size(); ++i) {
+    xs[i] = lonlat[i].x;
+    ys[i] = lonlat[i].y;
+  }
+  return proj_.transform_or_nan(xs.data(), ys.data(), xs.size()) == 0;
+}
+
 }  // namespace rc::design

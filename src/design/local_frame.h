@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "geo/feature.h"
 #include "geo/proj.h"
@@ -35,6 +36,11 @@ class LocalFrame {
   // tr of n points at once, in place: x[i], y[i] are longitude and latitude
   // on entry and local coordinates on return (the same values tr gives).
   void tr_inplace(double* x, double* y, size_t n) const;
+  // The same for points of which some may not convert: those become NaN on
+  // both axes instead of failing the call. Returns their number.
+  size_t tr_inplace_or_nan(double* x, double* y, size_t n) const;
+  // Whether every point (lon, lat) converts into the user's system.
+  bool converts(const std::vector<geo::XY>& lonlat) const;
 
   double dx() const { return dx_; }
   double dy() const { return dy_; }

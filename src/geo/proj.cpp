@@ -3,6 +3,7 @@
 #include <proj.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -93,6 +94,22 @@ void Projection::transform(double* x, double* y, size_t n) const {
       throw ProjError("PROJ: cannot transform point " + std::to_string(i + 1) + ": " + msg);
     }
   }
+}
+
+size_t Projection::transform_or_nan(double* x, double* y, size_t n) const {
+  if (n == 0) return 0;
+  proj_errno_reset(static_cast<PJ*>(pj_));
+  proj_trans_generic(static_cast<PJ*>(pj_), PJ_FWD, x, sizeof(double), n, y, sizeof(double), n, nullptr, 0, 0,
+                     nullptr, 0, 0);
+  proj_errno_reset(static_cast<PJ*>(pj_));
+  size_t failed = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) {
+      x[i] = y[i] = std::numeric_limits<double>::quiet_NaN();
+      ++failed;
+    }
+  }
+  return failed;
 }
 
 }  // namespace rc::geo

@@ -52,6 +52,10 @@ class Projection {
   XY operator()(double x, double y) const;
   // Transforms n points in place (x[i], y[i]); the same failure rule as above.
   void transform(double* x, double* y, size_t n) const;
+  // Transforms n points in place and goes on past the ones PROJ cannot take
+  // (not a number, off the globe): those become NaN on both axes. Returns
+  // their number.
+  size_t transform_or_nan(double* x, double* y, size_t n) const;
 
  private:
   const ProjContext* ctx_;

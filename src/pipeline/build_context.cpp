@@ -12,4 +12,15 @@ const numeric::SampleHeights& BuildContext::sample_heights() {
   return *sample_heights_;
 }
 
+bool BuildContext::in_frame(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= feature_in_frame.size()) return true;
+  return feature_in_frame[static_cast<size_t>(index)] != 0;
+}
+
+bool BuildContext::in_frame(const geo::KmlFeature& f) const {
+  const geo::KmlFeature* first = p.features.data();
+  if (&f < first || &f >= first + p.features.size()) return frame->converts(f.geometry.coords);
+  return in_frame(static_cast<int>(&f - first));
+}
+
 }  // namespace rc::pipeline

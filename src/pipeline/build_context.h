@@ -88,13 +88,25 @@ struct BuildContext {
   geo::XY tr(double lon, double lat) const { return frame->tr(lon, lat); }
   geo::XY to_geo(double x, double y) const { return frame->to_geo(x, y); }
 
+  // Whether a feature of p.features converts into the user's system. A
+  // feature with a vertex PROJ cannot take (not a number, off the globe) is
+  // found when the projections are made, reported once with an "error" item
+  // ("Bỏ qua {name}: tọa độ không chuyển được sang hệ {epsg}.") and left out
+  // of the plan and of every mode: it is dropped from active_features, and a
+  // mode that works on the feature at p.idx (geom_b) asks in_frame first.
+  bool in_frame(const geo::KmlFeature& f) const;
+  bool in_frame(int index) const;
+  std::vector<char> feature_in_frame;  // by position in p.features
+
   // Drawing state.
   vectortext::StrokeFont font;
   cad::Document doc;   // the 3D drawing
   cad::Document doc2;  // the 2D plan
   std::string adaptiveinfo;
 
-  // Elevation samples in the local frame.
+  // Elevation samples in the local frame. Samples whose position does not
+  // convert into the user's system are dropped here and from p.lons, p.lats
+  // and p.alts alike, so the lists stay parallel.
   std::vector<geo::XYZ> pts_3d_local;
   std::vector<geo::XY> p_xy_local;
 

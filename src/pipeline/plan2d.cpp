@@ -233,7 +233,9 @@ void draw_2d_plan(BuildContext& ctx) {
   const std::string lay_ten = "2D-" + ctx.safe_v_name + "_BANGTEN";
   ctx.parcel_data_met.clear();
 
-  for (const auto& f : ctx.p.features) draw_feature(ctx, f, lay_ten, stt_counter);
+  for (const auto& f : ctx.p.features) {
+    if (ctx.in_frame(f)) draw_feature(ctx, f, lay_ten, stt_counter);
+  }
 
   try {
     draw_compass(ctx);

@@ -1,6 +1,7 @@
 #include "pipeline/worker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -38,11 +39,26 @@ void read_inputs(BuildContext& ctx) {
   }
 }
 
+// Features with a vertex that the user's system cannot take are reported
+// once and left out of everything that follows: one bad vertex (not a
+// number, off the globe) must not cost the whole build.
+void leave_out_features_off_the_frame(BuildContext& ctx) {
+  ctx.feature_in_frame.assign(ctx.p.features.size(), 1);
+  for (size_t i = 0; i < ctx.p.features.size(); ++i) {
+    const geo::KmlFeature& f = ctx.p.features[i];
+    if (ctx.frame->converts(f.geometry.coords)) continue;
+    ctx.feature_in_frame[i] = 0;
+    ctx.post("error", "Bỏ qua " + f.name + ": tọa độ không chuyển được sang hệ " + ctx.epsg + ".");
+  }
+  std::erase_if(ctx.active_features, [&](const geo::KmlFeature* f) { return !ctx.in_frame(*f); });
+  std::erase_if(ctx.target_indices, [&](int i) { return !ctx.in_frame(i); });
+}
+
 // The origin of the local frame: a point named MOC_00, else the left-most
 // vertex of the whole plan, else the centroid of the selected feature.
 void choose_anchor(BuildContext& ctx) {
   for (const auto& f : ctx.p.features) {
-    if (f.geometry.kind != geo::GeomKind::Point || f.geometry.coords.empty()) continue;
+    if (f.geometry.kind != geo::GeomKind::Point || f.geometry.coords.empty() || !ctx.in_frame(f)) continue;
     if (base::contains(vectortext::remove_vietnamese_accents(f.name), "MOC_00")) {
       ctx.anchor_lon = f.geometry.coords[0].x;
       ctx.anchor_lat = f.geometry.coords[0].y;
@@ -55,6 +71,7 @@ void choose_anchor(BuildContext& ctx) {
   bool found = false;
   geo::XY best{};
   for (const auto& f : ctx.p.features) {
+    if (!ctx.in_frame(f)) continue;
     for (const auto& v : f.geometry.coords) {
       const geo::XY e = ctx.frame->project(v.x, v.y);
       if (!found || e.x < best.x || (e.x == best.x && e.y < best.y)) {
@@ -71,22 +88,45 @@ void choose_anchor(BuildContext& ctx) {
     return;
   }
 
+  if (!ctx.in_frame(ctx.p.idx)) {
+    throw std::runtime_error("không có tọa độ nào chuyển được sang hệ " + ctx.epsg + " để đặt gốc tọa độ");
+  }
   const geo::XY c = ctx.geos.make(ctx.geom_b).centroid();
   ctx.anchor_lon = c.x;
   ctx.anchor_lat = c.y;
   ctx.log("--- CHẾ ĐỘ CŨ: Lấy mốc theo đối tượng đang chọn: " + ctx.name_b + " ---");
 }
 
+// The samples in the local frame. A sample whose position does not convert
+// is dropped, from the input lists too, with one line counting them.
 void build_sample_lists(BuildContext& ctx) {
-  const size_t n = std::min({ctx.p.lons.size(), ctx.p.lats.size(), ctx.p.alts.size()});
-  std::vector<double> xs(ctx.p.lons.begin(), ctx.p.lons.begin() + static_cast<std::ptrdiff_t>(n));
-  std::vector<double> ys(ctx.p.lats.begin(), ctx.p.lats.begin() + static_cast<std::ptrdiff_t>(n));
-  ctx.frame->tr_inplace(xs.data(), ys.data(), n);
-  ctx.pts_3d_local.resize(n);
-  ctx.p_xy_local.resize(n);
+  std::vector<double>& lons = ctx.p.lons;
+  std::vector<double>& lats = ctx.p.lats;
+  std::vector<double>& alts = ctx.p.alts;
+  const size_t n = std::min({lons.size(), lats.size(), alts.size()});
+  std::vector<double> xs(lons.begin(), lons.begin() + static_cast<std::ptrdiff_t>(n));
+  std::vector<double> ys(lats.begin(), lats.begin() + static_cast<std::ptrdiff_t>(n));
+  const size_t failed = ctx.frame->tr_inplace_or_nan(xs.data(), ys.data(), n);
+  ctx.pts_3d_local.clear();
+  ctx.p_xy_local.clear();
+  ctx.pts_3d_local.reserve(n - failed);
+  ctx.p_xy_local.reserve(n - failed);
+  size_t kept = 0;
   for (size_t i = 0; i < n; ++i) {
-    ctx.pts_3d_local[i] = {xs[i], ys[i], ctx.p.alts[i]};
-    ctx.p_xy_local[i] = {xs[i], ys[i]};
+    if (std::isnan(xs[i])) continue;
+    ctx.pts_3d_local.push_back({xs[i], ys[i], alts[i]});
+    ctx.p_xy_local.push_back({xs[i], ys[i]});
+    lons[kept] = lons[i];
+    lats[kept] = lats[i];
+    alts[kept] = alts[i];
+    ++kept;
+  }
+  lons.resize(kept);
+  lats.resize(kept);
+  alts.resize(kept);
+  if (failed > 0) {
+    ctx.log("Cảnh báo: bỏ qua " + std::to_string(failed) + " điểm cao độ không chuyển được sang hệ " + ctx.epsg +
+            ".");
   }
 }
 
@@ -101,6 +141,7 @@ void run_build(BuildContext& ctx) {
   ctx.adaptiveinfo.clear();
   ctx.font = vectortext::build_stroke_font();
   ctx.frame.emplace(ctx.proj_ctx, ctx.epsg);
+  leave_out_features_off_the_frame(ctx);
   choose_anchor(ctx);
   ctx.frame->set_anchor(ctx.anchor_lon, ctx.anchor_lat);
 

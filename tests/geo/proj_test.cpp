@@ -59,5 +59,28 @@ TEST(Projection, BatchMatchesSinglePoints) {
   }
 }
 
+// The batch that goes on past the points PROJ cannot take: those become NaN
+// on both axes and are counted; the others are what single calls give.
+TEST(Projection, BatchOrNanGoesOnPastFailedPoints) {
+  ProjContext ctx;
+  Projection p(ctx, "EPSG:4326", "EPSG:3405");
+  const double nan = std::nan("");
+  std::vector<double> xs{105.1, nan, 105.2, 105.3, 105.4, std::numeric_limits<double>::infinity()};
+  std::vector<double> ys{20.1, 20.2, 95.0, 20.3, nan, 20.5};
+  const std::vector<double> lon = xs, lat = ys;
+  EXPECT_EQ(p.transform_or_nan(xs.data(), ys.data(), xs.size()), 4u);
+  for (size_t i = 0; i < xs.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i == 0 || i == 3) {
+      const XY one = p(lon[i], lat[i]);
+      EXPECT_EQ(xs[i], one.x);
+      EXPECT_EQ(ys[i], one.y);
+    } else {
+      EXPECT_TRUE(std::isnan(xs[i]) && std::isnan(ys[i]));
+    }
+  }
+  EXPECT_EQ(p.transform_or_nan(xs.data(), ys.data(), 0), 0u);
+}
+
 }  // namespace
 }  // namespace rc::geo

@@ -151,6 +151,45 @@ TEST(BuildRun, OutputNamesAreFitForTheFileSystem) {
   read_back(dir / files[0]);
 }
 
+// When no feature converts, no origin can be placed: the build ends with
+// one clear error, after the error items of the features.
+TEST(BuildRun, NoFeatureThatConvertsEndsTheBuildWithAClearError) {
+  ScratchDir dir;
+  BuildRun run({"3405", "V1"});
+  run_build(run, params_for({point("Lạc", {105.8, std::nan("")}), point("Cực", {105.8, -91.0})}, dir.path(), {0},
+                            "none"));
+  EXPECT_EQ(run.texts("error"), (std::vector<std::string>{
+                                    "Bỏ qua Lạc: tọa độ không chuyển được sang hệ 3405.",
+                                    "Bỏ qua Cực: tọa độ không chuyển được sang hệ 3405.",
+                                    "Lỗi luồng phụ: không có tọa độ nào chuyển được sang hệ 3405 để đặt gốc tọa độ"}));
+  EXPECT_TRUE(run.texts("done").empty());
+  EXPECT_TRUE(folder_files(dir.path()).empty());
+}
+
+// A feature left out does not take part in the origin either: the plan
+// corner is the left-most vertex of the features that convert.
+TEST(BuildRun, FeaturesThatCannotBeConvertedDoNotPlaceTheOrigin) {
+  ScratchDir dir;
+  BuildRun run({"3405", "V1"});
+  run_build(run, params_for({polygon("Lô A", square(105.80, 21.00, 0.0005)),
+                             line("Hỏng", {{105.70, 21.0}, {105.75, std::nan("")}}),
+                             point("MOC_00 hỏng", {std::nan(""), 21.0})},
+                            dir.path(), {0}, "none"));
+  ASSERT_EQ(run.texts("error").size(), 2u);
+  EXPECT_FALSE(run.logged("--- ĐÃ XÁC ĐỊNH ĐIỂM NEO CỐ ĐỊNH TỪ KML: MOC_00 hỏng ---"));
+  geo::ProjContext pc;
+  const geo::Projection to_3405(pc, "EPSG:4326", "EPSG:3405");
+  geo::XY corner = to_3405(105.80, 21.00);
+  for (const geo::XY& v : square(105.80, 21.00, 0.0005)) {
+    const geo::XY e = to_3405(v.x, v.y);
+    if (e.x < corner.x || (e.x == corner.x && e.y < corner.y)) corner = e;
+  }
+  const std::string expected = "--- CHẾ ĐỘ TỰ ĐỘNG: Lấy điểm góc sơ đồ (Min X: " + base::format_fixed(corner.x, 2) +
+                               ", Min Y: " + base::format_fixed(corner.y, 2) + ") làm gốc ---";
+  EXPECT_TRUE(run.logged(expected)) << expected;
+  EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
+}
+
 TEST(BuildRun, DrawingNamesCarryTheModeTheFolderAndTheTerraceParameters) {
   const auto plain = pipeline::drawing_file_names("contour", "Site_2024-05-01-101500", "");
   EXPECT_EQ(plain.model_3d, "3D_Result_contour_Site_2024-05-01-101500_.dxf");

@@ -366,6 +366,38 @@ TEST(SurfaceBuild, FeaturesWithoutABoundaryPolygonAreSkippedAndTheBuildGoesOn) {
   EXPECT_NE(find_layer(drawing, "3D-CONTOUR_3D_Đồi_A"), nullptr);
 }
 
+// A vertex or a sample that PROJ cannot take (not a number, a latitude past
+// the pole) no longer ends the build: the feature is left out of the plan
+// and of the surface with one error item, the samples are dropped with one
+// line counting them, and everything else is built and saved.
+TEST(SurfaceBuild, FeaturesAndSamplesThatCannotBeConvertedAreLeftOut) {
+  ScratchDir dir;
+  const std::vector<geo::KmlFeature> features = {
+      polygon("Đồi A", u_parcel()),
+      polygon("Lô NaN", {{105.8005, 21.0005}, {std::nan(""), 21.0005}, {105.8010, 21.0010}}),
+      line("Ngoài địa cầu", {{105.8005, 21.0005}, {105.8005, 95.0}}),
+  };
+  SurfaceSite site = surface_site(9);
+  site.lons[3] = std::nan("");
+  site.lats[7] = 100.0;
+  BuildRun run({"3405", "V1", "no", "2", "no", "no"});
+  run_build(run, site_params(features, site, dir.path(), {0, 1, 2}));
+  EXPECT_EQ(run.texts("error"),
+            (std::vector<std::string>{"Bỏ qua Lô NaN: tọa độ không chuyển được sang hệ 3405.",
+                                      "Bỏ qua Ngoài địa cầu: tọa độ không chuyển được sang hệ 3405."}));
+  EXPECT_TRUE(run.logged("Cảnh báo: bỏ qua 2 điểm cao độ không chuyển được sang hệ 3405."));
+  EXPECT_EQ(run.items.back(), (Item{"done", kFinal}));
+  // The plan lists the good parcel only; the surface is built for it alone.
+  const auto rows = run.table_rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][2], "Đồi A");
+  EXPECT_TRUE(feature_items(run, "Lô NaN").size() <= 1);
+  EXPECT_TRUE(run.logged("Vẽ xong đồng mức Đồi A . Đang vẽ đường bao ranh..."));
+  const Json drawing = read_back(dir / kDrawing3d);
+  EXPECT_NE(find_layer(drawing, "3D-CONTOUR_3D_Đồi_A"), nullptr);
+  EXPECT_EQ(find_layer(drawing, "3D-CONTOUR_3D_Lô_NaN"), nullptr);
+}
+
 TEST(SurfaceBuild, MeshWithoutTrianglesIsSkippedAndTheFeatureGoesOn) {
   // Three samples on one parallel, in a frame of degrees (EPSG:4326), lie
   // exactly in a row; two samples are too few anyway.
