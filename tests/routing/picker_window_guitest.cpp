@@ -136,10 +136,11 @@ TEST_F(PickerWindowTest, WheelZoomsAboutTheCursorWithOneRedrawForQuickSteps) {
   int redraws_after_zoom = 0;
   test::Steps steps(tk, {
       [&] {
+        // Three steps handled before the event loop is next idle.
         for (int i = 0; i < 3; ++i) {
-          tk.call("event", "generate", w.canvas(), "<Button-4>", "-x", cursor.first, "-y", cursor.second, "-when",
-                  "tail");
+          tk.call("event", "generate", w.canvas(), "<Button-4>", "-x", cursor.first, "-y", cursor.second);
         }
+        EXPECT_EQ(w.redraws(), 1);
         return true;
       },
       [&] {
