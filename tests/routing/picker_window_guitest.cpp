@@ -55,8 +55,19 @@ class PickerWindowTest : public ::testing::Test {
     tk.call("event", "generate", w.canvas(), "<Motion>", "-x", px.first, "-y", px.second);
     tk.call("event", "generate", w.canvas(), event, "-x", px.first, "-y", px.second);
   }
-  void key(const PickerWindow& w, const char* keysym) {
-    tk.call("event", "generate", w.toplevel(), "<KeyPress>", "-keysym", keysym);
+  // A step that presses a key on the picker. Tk hands key events only to an
+  // application that holds the keyboard focus, and other test programs on
+  // the same screen take it now and then: the step asks for the focus and
+  // waits for it before it presses the key.
+  std::function<bool()> key(const PickerWindow& w, const char* keysym) {
+    return [this, &w, keysym] {
+      if (tk.call("focus").str().empty()) {
+        tk.call("focus", "-force", w.toplevel());
+        return false;
+      }
+      tk.call("event", "generate", w.toplevel(), "<KeyPress>", "-keysym", keysym);
+      return true;
+    };
   }
   // The size of one pixel of the map in metres, across and up.
   static double metres_per_pixel(const PickerWindow& w) {
@@ -88,6 +99,9 @@ TEST_F(PickerWindowTest, OpensOnTheHeightMapWithBarParcelsAndTitle) {
   EXPECT_GT(red[0].to_int(), 200);
   EXPECT_LT(red[1].to_int(), 90);
   EXPECT_LT(red[2].to_int(), 90);
+  // Other test programs share the screen, some with windows kept on top:
+  // the picture is taken with the picker kept on top too.
+  tk.call("wm", "attributes", w.toplevel(), "-topmost", 1);
   test::expect_window_pixels(tk, w.toplevel(), "route_picker.png", [&] {
     const int rx = static_cast<int>(tk.call("winfo", "rootx", w.canvas()).to_int());
     const int ry = static_cast<int>(tk.call("winfo", "rooty", w.canvas()).to_int());
@@ -105,17 +119,22 @@ TEST_F(PickerWindowTest, ClicksComeBackInOrderAfterBackspaceAndRightClick) {
   PickerWindow& w = *win;
   const std::vector<geo::XY> targets{{30, 30}, {80, 60}, {140, 100}, {60, 100}};
   std::vector<geo::XY> got;
-  test::Steps steps(tk, {[&] {
-    for (const geo::XY& t : targets) at(w, "<ButtonPress-1>", pixel(w, t));
-    key(w, "BackSpace");  // drops the fourth
-    // A click in the margin and over the colour bar adds nothing; the
-    // middle button neither.
-    at(w, "<ButtonPress-1>", {5, 5});
-    at(w, "<ButtonPress-1>", {static_cast<int>(w.model().map().right()) + 40, 200});
-    at(w, "<ButtonPress-2>", pixel(w, {50, 50}));
-    at(w, "<ButtonPress-3>", pixel(w, {100, 100}));
-    return true;
-  }});
+  test::Steps steps(tk, {
+      [&] {
+        for (const geo::XY& t : targets) at(w, "<ButtonPress-1>", pixel(w, t));
+        return true;
+      },
+      key(w, "BackSpace"),  // drops the fourth
+      [&] {
+        // A click in the margin and over the colour bar adds nothing; the
+        // middle button neither.
+        at(w, "<ButtonPress-1>", {5, 5});
+        at(w, "<ButtonPress-1>", {static_cast<int>(w.model().map().right()) + 40, 200});
+        at(w, "<ButtonPress-2>", pixel(w, {50, 50}));
+        at(w, "<ButtonPress-3>", pixel(w, {100, 100}));
+        return true;
+      },
+  });
   got = w.run();
   ASSERT_EQ(got.size(), 3u);
   const double tol = metres_per_pixel(w);
@@ -151,9 +170,9 @@ TEST_F(PickerWindowTest, WheelZoomsAboutTheCursorWithOneRedrawForQuickSteps) {
         EXPECT_NEAR(now.x, under.x, 1e-9);
         EXPECT_NEAR(now.y, under.y, 1e-9);
         at(w, "<ButtonPress-1>", cursor);
-        key(w, "Return");
         return true;
       },
+      key(w, "Return"),
   });
   got = w.run();
   const ViewLimits& after = w.model().view();
@@ -169,8 +188,10 @@ TEST_F(PickerWindowTest, CrosshairFollowsThePointerOverTheMapOnly) {
   const auto win = open();
   PickerWindow& w = *win;
   const auto p = pixel(w, {70, 50});
+  // Generated events are handled at once; the checks follow before the
+  // event loop runs again, so that no real pointer crossing from another
+  // program's window comes between.
   tk.call("event", "generate", w.canvas(), "<Motion>", "-x", p.first, "-y", p.second);
-  tk.call("update");
   const std::vector<gui::Obj> lines = tk.call(w.canvas(), "find", "withtag", "crosshair").to_list();
   ASSERT_EQ(lines.size(), 2u);
   for (const gui::Obj& l : lines) EXPECT_EQ(tk.call(w.canvas(), "itemcget", l, "-state").str(), "normal");
@@ -179,38 +200,46 @@ TEST_F(PickerWindowTest, CrosshairFollowsThePointerOverTheMapOnly) {
   EXPECT_NEAR(horizontal[0].to_double(), w.model().map().x, 1e-9);
   EXPECT_NEAR(horizontal[2].to_double(), w.model().map().right(), 1e-9);
   tk.call("event", "generate", w.canvas(), "<Motion>", "-x", 3, "-y", 3);
-  tk.call("update");
   for (const gui::Obj& l : lines) EXPECT_EQ(tk.call(w.canvas(), "itemcget", l, "-state").str(), "hidden");
 }
 
 struct EndCase {
   const char* name;
   int clicks;
-  std::function<void(PickerWindowTest&, PickerWindow&)> end;
+  // The step that ends the input.
+  std::function<std::function<bool()>(PickerWindowTest&, PickerWindow&)> end;
 };
 
 // Every way of ending returns the points so far; a second picker in the
 // same process starts afresh.
 TEST_F(PickerWindowTest, EndsByEscapeEnterRightClickAndCloseButton) {
+  auto once = [](std::function<void()> fn) -> std::function<bool()> {
+    return [fn] {
+      fn();
+      return true;
+    };
+  };
   const std::vector<EndCase> cases = {
-      {"Escape at once", 0, [](PickerWindowTest& t, PickerWindow& w) { t.key(w, "Escape"); }},
-      {"Enter after two", 2, [](PickerWindowTest& t, PickerWindow& w) { t.key(w, "Return"); }},
+      {"Escape at once", 0, [](PickerWindowTest& t, PickerWindow& w) { return t.key(w, "Escape"); }},
+      {"Enter after two", 2, [](PickerWindowTest& t, PickerWindow& w) { return t.key(w, "Return"); }},
       {"right click after one", 1,
-       [](PickerWindowTest& t, PickerWindow& w) { t.at(w, "<ButtonPress-3>", {10, 10}); }},
+       [&](PickerWindowTest& t, PickerWindow& w) { return once([&t, &w] { t.at(w, "<ButtonPress-3>", {10, 10}); }); }},
       {"close button after two", 2,
-       [](PickerWindowTest& t, PickerWindow& w) {
-         t.tk.call(t.tk.call("wm", "protocol", w.toplevel(), "WM_DELETE_WINDOW").str());
+       [&](PickerWindowTest& t, PickerWindow& w) {
+         return once([&t, &w] { t.tk.call(t.tk.call("wm", "protocol", w.toplevel(), "WM_DELETE_WINDOW").str()); });
        }},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
     const auto win = open();
-  PickerWindow& w = *win;
-    test::Steps steps(tk, {[&] {
-      for (int i = 0; i < c.clicks; ++i) at(w, "<ButtonPress-1>", pixel(w, {20.0 + 30 * i, 50}));
-      c.end(*this, w);
-      return true;
-    }});
+    PickerWindow& w = *win;
+    test::Steps steps(tk, {
+        [&] {
+          for (int i = 0; i < c.clicks; ++i) at(w, "<ButtonPress-1>", pixel(w, {20.0 + 30 * i, 50}));
+          return true;
+        },
+        c.end(*this, w),
+    });
     const std::vector<geo::XY> got = w.run();
     EXPECT_EQ(got.size(), static_cast<size_t>(c.clicks));
     EXPECT_FALSE(tk.widget_exists(w.toplevel()));
