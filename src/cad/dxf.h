@@ -50,6 +50,16 @@ struct Vec3 {
   double z = 0;
 };
 
+// The plan positions of a list of points of any type with members x and y
+// (the geometry layer's points, say), as a polyline takes them.
+template <class Points>
+std::vector<Vec2> to_vec2(const Points& pts) {
+  std::vector<Vec2> out;
+  out.reserve(pts.size());
+  for (const auto& p : pts) out.push_back({p.x, p.y});
+  return out;
+}
+
 // What every entity carries: its layer (created at save with colour 7 when no
 // layer of that name exists) and an optional colour of its own.
 struct Attribs {

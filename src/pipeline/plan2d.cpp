@@ -33,13 +33,6 @@ std::vector<geo::XY> closed_ring(const std::vector<geo::XY>& pts) {
   return ring;
 }
 
-std::vector<Vec2> to_vec2(const std::vector<geo::XY>& pts) {
-  std::vector<Vec2> out;
-  out.reserve(pts.size());
-  for (const auto& p : pts) out.push_back({p.x, p.y});
-  return out;
-}
-
 std::string error_text(const std::exception& e) { return e.what(); }
 
 // The marker of a point feature: an open circle, a cross and the name.
@@ -137,7 +130,7 @@ void draw_feature(BuildContext& ctx, const geo::KmlFeature& f, const std::string
 
   cad::EntitySpace& feat_block =
       ctx.doc2.new_block(unique_block_name(ctx.doc2, "FEATURE_" + clean_n + "_" + ctx.safe_v_name));
-  feat_block.add_lwpolyline(to_vec2(pts_2d), Attribs{lay_ranh, {}}, g.kind == geo::GeomKind::Polygon);
+  feat_block.add_lwpolyline(cad::to_vec2(pts_2d), Attribs{lay_ranh, {}}, g.kind == geo::GeomKind::Polygon);
   ctx.log("Vẽ xong ranh (đã bọc block) cho: " + n);
 
   if (g.kind == geo::GeomKind::Point) {

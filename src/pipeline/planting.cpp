@@ -46,13 +46,6 @@ geo::Geom parcel_in_local_frame(const BuildContext& ctx, const geo::KmlFeature& 
   return design::parcel_polygon(ctx.geos, vertices);
 }
 
-std::vector<cad::Vec2> to_vec2(const std::vector<geo::XY>& pts) {
-  std::vector<cad::Vec2> out;
-  out.reserve(pts.size());
-  for (const geo::XY& p : pts) out.push_back({p.x, p.y});
-  return out;
-}
-
 // A position's label along its first piece; a label that cannot be drawn is
 // left out and the layout goes on.
 void draw_position_label(BuildContext& ctx, const design::PlantingRow& first_piece, const std::string& text,
@@ -77,7 +70,7 @@ void draw_parcel_rows(BuildContext& ctx, const design::ParcelLayout& layout, con
     const design::NumberedPosition& pos = layout.positions[k];
     const size_t end = k + 1 < layout.positions.size() ? layout.positions[k + 1].first_row : layout.rows.size();
     for (size_t i = pos.first_row; i < end; ++i) {
-      ctx.doc.modelspace().add_lwpolyline(to_vec2(layout.rows[i].coords), on_rows_layer);
+      ctx.doc.modelspace().add_lwpolyline(cad::to_vec2(layout.rows[i].coords), on_rows_layer);
     }
     draw_position_label(ctx, layout.rows[pos.first_row], pos.label, char_h, label_layer);
   }

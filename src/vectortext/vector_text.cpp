@@ -42,13 +42,6 @@ void place_glyph(const std::vector<Stroke>& strokes, geo::XY origin, double ca, 
   }
 }
 
-std::vector<cad::Vec2> to_vec2(const std::vector<geo::XY>& pts) {
-  std::vector<cad::Vec2> out;
-  out.reserve(pts.size());
-  for (const geo::XY& p : pts) out.push_back({p.x, p.y});
-  return out;
-}
-
 // Below this length the step used for a character's direction has no length
 // worth measuring (the pen stands at the line's very end).
 constexpr double kMinDirectionStep = 1e-6;
@@ -117,7 +110,7 @@ void draw_vector_text(const StrokeFont& font, std::string_view text, geo::XYZ st
                       cad::EntitySpace& space, std::string_view layer) {
   const cad::Attribs at{std::string(layer), kTextColor};
   for (const auto& pts : layout_vector_text(font, text, start_pt, char_h)) {
-    space.add_lwpolyline(to_vec2(pts), at, false, 0.0);
+    space.add_lwpolyline(cad::to_vec2(pts), at, false, 0.0);
   }
 }
 
@@ -215,7 +208,7 @@ std::string draw_text_on_path(const StrokeFont& font, const geo::Geos& geos, std
   const std::string name = free_block_name(doc, "GRP_" + label_block_stem(label.clean_text) + "_");
   cad::EntitySpace& block = doc.new_block(name);
   const cad::Attribs at{std::string(layer), kTextColor};
-  for (const auto& pts : label.strokes) block.add_lwpolyline(to_vec2(pts), at, false, 0.0);
+  for (const auto& pts : label.strokes) block.add_lwpolyline(cad::to_vec2(pts), at, false, 0.0);
   msp.add_insert(name, {0.0, 0.0, label.z}, cad::Attribs{std::string(layer), std::nullopt});
   return name;
 }

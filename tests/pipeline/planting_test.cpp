@@ -187,6 +187,33 @@ TEST_F(PlantingBeds, RowsAndLabelsAreDrawnOnTheParcelsLayers) {
   }
 }
 
+TEST_F(PlantingBeds, BedLabelsStandHalfARowSpacingHighAlongTheirBedsFirstRow) {
+  // Lô 1's beds start at rows y = 2.5, 5.5 and 8.5 from x = 1.5; with a row
+  // spacing of 1.0 the labels are 0.5 high and stand 0.1 above their row.
+  std::vector<std::pair<double, double>> spans;  // lowest and highest y of each label
+  for (const Json* e : build->on_layer("2D-Plant-Bed-Label-Lô_1")) {
+    const Json* block = find_block(build->model(), (*e)["name"].str());
+    ASSERT_NE(block, nullptr);
+    double lo = 1e300, hi = -1e300, left = 1e300;
+    for (const auto& stroke : (*block)["entities"].arr()) {
+      for (const auto& pt : stroke["points"].arr()) {
+        lo = std::min(lo, pt[1].num());
+        hi = std::max(hi, pt[1].num());
+        left = std::min(left, pt[0].num());
+      }
+    }
+    EXPECT_GE(left, 1.5 - 1e-9);
+    spans.emplace_back(lo, hi);
+  }
+  ASSERT_EQ(spans.size(), 6u);  // three beds in each of the two parcels of that layer
+  std::sort(spans.begin(), spans.end());
+  const double rows[] = {2.5, 5.5, 8.5};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(spans[i].first, rows[i] + 0.1, 0.02) << i;
+    EXPECT_NEAR(spans[i].second - spans[i].first, 0.5, 0.03) << i;
+  }
+}
+
 TEST_F(PlantingBeds, EveryRowLiesInsideItsParcelsSetBackArea) {
   struct ParcelCase {
     const char* layer;
