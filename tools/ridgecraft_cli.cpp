@@ -64,9 +64,10 @@ Usage:
       a text prompt takes its first value and a yes/no question answers no.
       A parameter dialog takes its fields in row order, separated by commas
       ("2,0.7" for the fixed terraces' spacing and flat ratio, "3,3,60,3" for
-      the adaptive terraces); "<cancel>" closes it, "<default>" and answers
-      that have run out confirm its presets; an entry the dialog refuses
-      prints its warning box and the next answer is taken.
+      the adaptive terraces, "6,1.5,center,optimize" for the road: bed width,
+      side-slope ratio, center|edge, optimize|follow); "<cancel>" closes it,
+      "<default>" and answers that have run out confirm its presets; an entry
+      the dialog refuses prints its warning box and the next answer is taken.
       The route point picker (mode auto_route) takes the clicks in the map's
       own coordinates, local metres, as "x1,y1;x2,y2;..."; "<cancel>", a
       blank answer or answers that have run out end it with no point. Its

@@ -2,6 +2,7 @@
 
 #include "app/ridgecraft.h"
 #include "app/row_planting_dialog.h"
+#include "app/road_params_dialog.h"
 #include "app/smart_input_dialog.h"
 #include "app/terrace_dialogs.h"
 #include "gui/dialogs.h"
@@ -59,6 +60,13 @@ void AppBuildUi::show_warning(const std::string& title, const std::string& text)
 
 void AppBuildUi::show_error(const std::string& title, const std::string& text) {
   gui::gui_call_modal([&] { gui::show_error(app_.tk(), ".", title, text); });
+}
+
+std::optional<design::RoadParams> AppBuildUi::ask_road_params() {
+  return gui::gui_call_modal([&] {
+    RoadParamsDialog dialog(app_.tk(), ".");
+    return dialog.result;
+  });
 }
 
 void AppBuildUi::clear_table() {

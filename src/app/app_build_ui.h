@@ -31,6 +31,7 @@ class AppBuildUi : public pipeline::BuildUi {
   void show_info(const std::string& title, const std::string& text) override;
   void show_warning(const std::string& title, const std::string& text) override;
   void show_error(const std::string& title, const std::string& text) override;
+  std::optional<design::RoadParams> ask_road_params() override;
   void clear_table() override;
   void append_table_row(const pipeline::TableRow& row) override;
 

@@ -39,8 +39,8 @@ void ParamsDialog::add_entry(int row, const EntryLook& look) {
   const std::string entry = top_ + field_path(row);
   tk_.call("ttk::frame", box, "-width", look.entry_width, "-height", 28, "-style", style::FRAME_CARD);
   tk_.call("pack", "propagate", box, 0);
-  tk_.call("grid", box, "-row", row, "-column", 1, "-sticky", look.entry_sticky, "-padx", look.padx, "-pady",
-           look.pady);
+  tk_.call("grid", box, "-row", row, "-column", 1, "-sticky", look.entry_sticky, "-padx",
+           look.entry_pad.value_or(look.padx), "-pady", look.entry_pad.value_or(look.pady));
   // The entry is a child of the content frame, shown inside its box.
   tk_.call("ttk::entry", entry, "-font", style::FONT_DEFAULT);
   tk_.call("pack", entry, "-in", box, "-fill", "both", "-expand", 1);

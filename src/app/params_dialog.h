@@ -64,10 +64,11 @@ class ParamsDialog {
     int pady = 10;
     const char* entry_sticky = "";  // "" centred in its cell, "e" against its right edge
     int entry_width = 120;
+    std::optional<int> entry_pad = std::nullopt;  // gaps around the entry; nothing: padx and pady as the label
   };
 
-  // Opens the toplevel (modal, transient for parent, not resizable, titled
-  // as the form says) with its content frame.
+  // Opens the toplevel (modal, transient for parent, not resizable unless the
+  // shape says so, titled as the form says) with its content frame.
   ParamsDialog(gui::Interp& tk, const std::string& parent, const Shape& shape, design::ParamsForm form);
   ~ParamsDialog();
 

@@ -64,6 +64,8 @@ void setup(gui::Interp& tk) {
   tk.call("ttk::style", "configure", LABEL_SIDEBAR, "-background", SIDEBAR_BG);
   tk.call("ttk::style", "configure", FRAME_CARD, "-background", SIDEBAR_BG);
   tk.call("ttk::style", "configure", LABEL_CARD, "-background", SIDEBAR_BG);
+  tk.call("ttk::style", "configure", RADIO_CARD, "-background", SIDEBAR_BG);
+  tk.call("ttk::style", "map", RADIO_CARD, "-background", gui::Obj::list({"active", SIDEBAR_BG}));
   tk.call("ttk::style", "configure", FRAME_PANE, "-background", DARK);
 }
 

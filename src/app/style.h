@@ -52,6 +52,7 @@ inline constexpr const char* FRAME_SIDEBAR = "Sidebar.TFrame";
 inline constexpr const char* LABEL_SIDEBAR = "Sidebar.TLabel";
 inline constexpr const char* FRAME_CARD = "Card.TFrame";           // a frame inside a dialog
 inline constexpr const char* LABEL_CARD = "Card.TLabel";
+inline constexpr const char* RADIO_CARD = "Card.TRadiobutton";  // a radio button inside a dialog
 inline constexpr const char* FRAME_PANE = "Pane.TFrame";           // the work-area panes
 
 // Selects the theme "default" and creates the fonts and styles above.

@@ -278,6 +278,13 @@ double LinearInterpolator::at(geo::XY p) const {
   return za + l1 * (z_[t.v[1]] - za) + l2 * (z_[t.v[2]] - za);
 }
 
+std::optional<Triangle> LinearInterpolator::triangle_at(geo::XY p) const {
+  double l1 = 0, l2 = 0;
+  const long ti = locate(p, l1, l2);
+  if (ti < 0) return std::nullopt;
+  return tris_[static_cast<size_t>(ti)];
+}
+
 std::vector<double> LinearInterpolator::at(std::span<const geo::XY> ps) const {
   std::vector<double> out;
   out.reserve(ps.size());

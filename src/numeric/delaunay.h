@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -57,6 +58,8 @@ class LinearInterpolator {
 
   // The interpolated height at p; NaN outside the hull or for a NaN p.
   double at(geo::XY p) const;
+  // The triangle at() interpolates p in; nothing where at() gives NaN.
+  std::optional<Triangle> triangle_at(geo::XY p) const;
   std::vector<double> at(std::span<const geo::XY> ps) const;
 
   // Heights at the nodes of the lattice xs x ys (both strictly ascending):

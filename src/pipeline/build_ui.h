@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "design/terrace_params.h"
+#include "design/road_params.h"
 #include "geo/feature.h"
 #include "routing/route_picker.h"
 #include "design/planting_params.h"
@@ -44,6 +45,9 @@ class BuildUi {
   virtual std::optional<design::ContourParams> ask_contour_params(double def_interval, double def_ratio) = 0;
   // TerraceParamsDialog, with its built-in presets.
   virtual std::optional<design::TerraceParams> ask_terrace_params() = 0;
+  // RoadParamsDialog: the road's parameters, or nothing when the window was
+  // closed without confirming.
+  virtual std::optional<design::RoadParams> ask_road_params() = 0;
 
   // The route point picker of the mode "auto_route": the height map of the
   // scene, on which the user clicks waypoints. The points in the order they

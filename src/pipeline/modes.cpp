@@ -4,6 +4,8 @@
 
 #include "pipeline/planting.h"
 #include "pipeline/surface.h"
+#include "pipeline/line_profile.h"
+#include "pipeline/road3d.h"
 
 namespace rc::pipeline {
 
@@ -25,6 +27,8 @@ constexpr ModeEntry kModes[] = {
     {"contour", run_surface_mode, nullptr},
     {"auto_route", run_surface_mode, nullptr},
     {"generate_straight_rows", run_planting_mode, nullptr},
+    {"3dRoad", build_road_3d, nullptr},
+    {"line", build_line_profile, nullptr},
 };
 
 const ModeEntry* find_mode(std::string_view mode) {

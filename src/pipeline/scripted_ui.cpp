@@ -250,6 +250,13 @@ void ScriptedBuildUi::show_error(const std::string& title, const std::string& te
   record({"error_box", title, text, {}, {}, false});
 }
 
+std::optional<design::RoadParams> ScriptedBuildUi::ask_road_params() {
+  const auto fields = fill_form("ask_road_params", design::road_params_form(),
+                                [](std::span<const std::string> f) { return design::read_road_params(f).has_value(); });
+  if (!fields) return std::nullopt;
+  return design::read_road_params(*fields);
+}
+
 void ScriptedBuildUi::clear_table() { record({"clear_table", "", "", {}, {}, false}); }
 
 void ScriptedBuildUi::append_table_row(const TableRow& row) {

@@ -7,10 +7,13 @@
 //    empty field does: the prompt stays open and the next answer is taken);
 //  - a question takes "yes"/"có" or "no"/"không";
 //  - a parameter dialog takes its fields in row order, separated by commas
-//    ("5,0.7" for ContourParamsDialog, "3,3,60,3" for TerraceParamsDialog);
-//    "<cancel>" closes it, "<default>" confirms its presets. An entry the
-//    dialog refuses (a field that is no number, a wrong count of fields) is
-//    recorded as the dialog's warning box, and the next answer is taken;
+//    ("5,0.7" for ContourParamsDialog, "3,3,60,3" for TerraceParamsDialog,
+//    "6,1.5,center,optimize" for RoadParamsDialog, whose last two fields
+//    are its choices: center or edge, optimize or follow); "<cancel>"
+//    closes it, "<default>" confirms its presets. An entry the dialog
+//    refuses (a field that is no number, a choice it does not offer, a wrong
+//    count of fields) is recorded as the dialog's warning box, and the next
+//    answer is taken;
 //  - the route point picker takes the clicks in the map's own coordinates
 //    (local metres), "x1,y1;x2,y2;…"; "<cancel>" or a blank answer ends the
 //    input with no point. An answer of any other form fails the request.
@@ -43,15 +46,15 @@ namespace rc::pipeline {
 
 struct UiEvent {
   // "log", "status", "done", "error" for log items; "ask_text", "ask_yes_no",
-  // "ask_contour_params", "ask_terrace_params", "info_box", "warning_box",
-  // "error_box", "clear_table", "table_row" for requests. A dialog's event
-  // carries its labels (one a line) as text, its presets as values and the
-  // confirmed fields, joined by commas, as answer. The picker's event
-  // ("pick_route_points") carries its title lines, its map's first view
-  // (left, right, bottom, top) as values and the clicks as answer. The
-  // planting dialog's ("ask_row_planting_params") carries its labels as
-  // text, the record it gave as "key=value" values and the answer it
-  // confirmed.
+  // "ask_contour_params", "ask_terrace_params", "ask_road_params",
+  // "info_box", "warning_box", "error_box", "clear_table", "table_row" for
+  // requests. A dialog's event carries its labels (one a line) as text, its
+  // presets as values and the confirmed fields, joined by commas, as answer.
+  // The picker's event ("pick_route_points") carries its title lines, its
+  // map's first view (left, right, bottom, top) as values and the clicks as
+  // answer. The planting dialog's ("ask_row_planting_params") carries its
+  // labels as text, the record it gave as "key=value" values and the answer
+  // it confirmed.
   std::string type;
   std::string title;
   std::string text;
@@ -78,6 +81,7 @@ class ScriptedBuildUi : public BuildUi {
   void show_info(const std::string& title, const std::string& text) override;
   void show_warning(const std::string& title, const std::string& text) override;
   void show_error(const std::string& title, const std::string& text) override;
+  std::optional<design::RoadParams> ask_road_params() override;
   void clear_table() override;
   void append_table_row(const TableRow& row) override;
 

@@ -43,7 +43,7 @@ TEST_F(StepTest, LineBuildFromTheWindowWritesItsDrawingsAndReportAndFillsTheTabl
   test::BoxAnswerer boxes(tk, {});
   tk.call(win + S2::kConfirm, "invoke");
   ASSERT_TRUE(test::pump_until(
-      tk, [&] { return boxes.seen().size() >= 2; }, 60s))
+      tk, [&] { return boxes.seen().size() >= 3; }, 60s))
       << "boxes seen: " << boxes.seen().size() << "\n"
       << log_text();
   ASSERT_TRUE(test::pump_until(
@@ -61,17 +61,23 @@ TEST_F(StepTest, LineBuildFromTheWindowWritesItsDrawingsAndReportAndFillsTheTabl
   EXPECT_EQ(p.namemask, "parcels_Đường_1_" + p.timemask);
   const std::string stem = "line_" + p.namemask + "_.dxf";
 
-  // The build's own box naming the 3D drawing, then the final item's box.
-  ASSERT_EQ(boxes.seen().size(), 2u);
-  EXPECT_EQ(boxes.seen()[0].title, "Thành công");
+  // The profile's box naming its report, the build's own box naming the 3D
+  // drawing, then the final item's box.
+  const std::string report_name = "_LINE_REPORT_" + p.namemask + ".txt";
+  ASSERT_EQ(boxes.seen().size(), 3u);
+  EXPECT_EQ(boxes.seen()[0].title, "Hoàn thành");
   EXPECT_EQ(boxes.seen()[0].icon, "info");
-  EXPECT_EQ(boxes.seen()[0].message, "Đã xuất file báo cáo và 3D hoàn chỉnh!\nFile: 3D_Result_" + stem);
+  EXPECT_EQ(boxes.seen()[0].message, "Đã xuất báo cáo và bảng cao độ chi tiết!\nFile: " + report_name);
   EXPECT_EQ(boxes.seen()[1].title, "Thành công");
-  EXPECT_EQ(boxes.seen()[1].message, "--- ĐÃ HOÀN THÀNH TÁC VỤ ---");
+  EXPECT_EQ(boxes.seen()[1].icon, "info");
+  EXPECT_EQ(boxes.seen()[1].message, "Đã xuất file báo cáo và 3D hoàn chỉnh!\nFile: 3D_Result_" + stem);
+  EXPECT_EQ(boxes.seen()[2].title, "Thành công");
+  EXPECT_EQ(boxes.seen()[2].message, "--- ĐÃ HOÀN THÀNH TÁC VỤ ---");
 
   const fs::path folder = base::path_from_utf8(p.output_folder);
   const std::string csv_name = "THONG_KE_SO_DO_V1_" + p.timemask + ".csv";
-  EXPECT_EQ(entries(folder), (std::vector<std::string>{"2D_Result_" + stem, "3D_Result_" + stem, csv_name}));
+  EXPECT_EQ(entries(folder), (std::vector<std::string>{"2D_Result_" + stem, "3D_Result_" + stem, csv_name,
+                                                       report_name, "_PROFILE_" + p.namemask + ".png"}));
 
   // Both drawings pass ezdxf's audit and open in GDAL.
   for (const std::string& name : {"2D_Result_" + stem, "3D_Result_" + stem}) {

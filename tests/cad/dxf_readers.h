@@ -23,6 +23,24 @@ inline Json ezdxf_summary(const std::filesystem::path& file) {
   return Json::parse(r.out);
 }
 
+// The ezdxf summaries of several files from one run of the reader (loading
+// ezdxf costs about a second; a suite that makes many drawings reads them all
+// at once). A file the reader could not read gives {"read_error": ...}.
+inline std::vector<Json> ezdxf_summaries(const std::vector<std::filesystem::path>& files) {
+  std::vector<std::string> args;
+  for (const auto& f : files) args.push_back(f.string());
+  if (args.size() == 1) args.push_back(args[0]);  // one file alone keeps the single-file exit status
+  const CommandResult r = run_python_tool("dxf_check.py", args);
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
+  std::vector<Json> out;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) out.push_back(Json::parse(line));
+  }
+  out.resize(files.size(), Json::parse("{}"));
+  return out;
+}
+
 // Audit messages as one text, for failure output.
 inline std::string audit_text(const Json& s) {
   std::string out;

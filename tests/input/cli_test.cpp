@@ -19,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-CommandResult cli(std::vector<std::string> args) {
-  args.insert(args.begin(), RC_CLI_PATH);
-  return run_command(args);
-}
-
 // Output lines without the final line break (lines keep their trailing blanks).
 std::vector<std::string> lines_of(std::string s) {
   while (!s.empty() && s.back() == '\n') s.pop_back();

@@ -9,6 +9,7 @@
 
 #include "base/files.h"
 #include "input/messages.h"
+#include "support/test_support.h"
 
 namespace rc::test {
 
@@ -36,5 +37,13 @@ inline std::vector<std::string> list_dir(const std::filesystem::path& dir) {
   std::sort(out.begin(), out.end());
   return out;
 }
+
+#ifdef RC_CLI_PATH
+// Runs the headless driver with these arguments.
+inline CommandResult cli(std::vector<std::string> args) {
+  args.insert(args.begin(), RC_CLI_PATH);
+  return run_command(args);
+}
+#endif
 
 }  // namespace rc::test

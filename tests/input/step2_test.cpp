@@ -227,6 +227,7 @@ class RecordingUi : public pipeline::BuildUi {
   void show_info(const std::string&, const std::string&) override {}
   void show_warning(const std::string&, const std::string&) override {}
   void show_error(const std::string&, const std::string&) override {}
+  std::optional<design::RoadParams> ask_road_params() override { return std::nullopt; }
   void clear_table() override {}
   void append_table_row(const pipeline::TableRow&) override {}
 

@@ -1,4 +1,4 @@
-// The scripted user's answers to the terrace dialogs.
+// The scripted user's answers to the parameter dialogs.
 #include "pipeline/scripted_ui.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +69,65 @@ TEST(ScriptedBuildUi, TerraceDialogTakesFourFields) {
   EXPECT_EQ(events[1].values, (std::vector<std::string>{"3.0", "3.0", "60", "3.0"}));
   EXPECT_EQ(events[1].answer, "2.5,4,45,1");
   EXPECT_EQ(events[2].answer, "3.0,3.0,60,3.0");
+}
+
+// The road dialog: its choices answered in the same form, the dialog's
+// warning on a refused entry, closing and the presets.
+struct Answered {
+  std::optional<design::RoadParams> params;
+  std::vector<UiEvent> events;
+};
+
+Answered ask(std::vector<std::string> answers) {
+  ScriptedBuildUi ui(std::move(answers));
+  Answered a;
+  a.params = ui.ask_road_params();
+  a.events = ui.events();
+  return a;
+}
+
+TEST(ScriptedRoadDialog, AnswersInTheDocumentedForm) {
+  const struct {
+    std::vector<std::string> answers;
+    std::optional<design::RoadParams> params;
+    int warnings;
+    std::optional<std::string> recorded;
+    bool defaulted;
+  } cases[] = {
+      {{"6,1.5,center,optimize"}, design::RoadParams{6, 1.5, "center", "optimize"}, 0, "6,1.5,center,optimize", false},
+      {{" 3 , 0.5 , edge , follow "}, design::RoadParams{3, 0.5, "edge", "follow"}, 0, "3,0.5,edge,follow", false},
+      {{"<default>"}, design::RoadParams{}, 0, "4.0,0.75,center,optimize", false},
+      {{}, design::RoadParams{}, 0, "4.0,0.75,center,optimize", true},
+      {{"<cancel>"}, std::nullopt, 0, std::nullopt, false},
+      // Refused entries show the dialog's warning and take the next answer.
+      {{"4.0,0,75,center,optimize", "4,0.75,edge,optimize"}, design::RoadParams{4, 0.75, "edge", "optimize"}, 1,
+       "4,0.75,edge,optimize", false},
+      {{"", "abc,1,center,follow", "5,1,centre,follow", "<cancel>"}, std::nullopt, 3, std::nullopt, false},
+      {{"6,1.5"}, design::RoadParams{}, 1, "4.0,0.75,center,optimize", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers.empty() ? "(none)" : c.answers[0]);
+    const Answered a = ask(c.answers);
+    EXPECT_EQ(a.params, c.params);
+    ASSERT_EQ(a.events.size(), static_cast<size_t>(c.warnings) + 1);
+    for (int i = 0; i < c.warnings; ++i) {
+      EXPECT_EQ(a.events[i].type, "warning_box");
+      EXPECT_EQ(a.events[i].title, "Lỗi");
+      EXPECT_EQ(a.events[i].text, "Nhập số liệu sai rồi bạn!");
+    }
+    const UiEvent& e = a.events.back();
+    EXPECT_EQ(e.type, "ask_road_params");
+    EXPECT_EQ(e.title, "Thiết kế Đường 3D ZELK");
+    EXPECT_EQ(e.values, (std::vector<std::string>{"4.0", "0.75", "center", "optimize"}));
+    EXPECT_EQ(e.answer, c.recorded);
+    EXPECT_EQ(e.defaulted, c.defaulted);
+  }
+}
+
+TEST(ScriptedRoadDialog, JsonLineCarriesTheAnswer) {
+  const Answered a = ask({"6,1.5,edge,follow"});
+  EXPECT_EQ(to_json_line(a.events.back()),
+            R"({"type":"ask_road_params","title":"Thiết kế Đường 3D ZELK","text":"Bề rộng nền đường (m):\nTỷ lệ mái taluy (1:m):\nLine đã chọn là:\nChế độ cao độ:","values":["4.0","0.75","center","optimize"],"answer":"6,1.5,edge,follow"})");
 }
 
 }  // namespace

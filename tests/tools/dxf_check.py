@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reads a DXF drawing with ezdxf, audits it and prints a JSON summary.
 
-Usage: dxf_check.py FILE.dxf
+Usage: dxf_check.py FILE.dxf [FILE.dxf ...]
 
 The summary holds what the C++ tests compare with what they wrote:
   version, encoding, header (a few variables), errors and fixes of the audit,
@@ -9,7 +9,9 @@ The summary holds what the C++ tests compare with what they wrote:
   blocks (user blocks with base point and entities), modelspace entities
   (type, layer, colour, handle, owner, geometry) and the insert nesting tree.
 Exit status 0 when the file was read (whatever the audit found), 2 when ezdxf
-could not read it at all.
+could not read it at all. With several files (ezdxf is loaded once for all of
+them), one summary per file and per line, in the order given, a file that
+could not be read giving its {"read_error": ...} line; exit status 0.
 """
 import json
 import sys
@@ -88,17 +90,15 @@ def insert_tree(doc, entities, depth=0):
     return out
 
 
-def main():
-    if len(sys.argv) != 2:
-        print("usage: dxf_check.py FILE.dxf", file=sys.stderr)
-        return 1
+def summarise(path):
+    """The summary of one file, or None after printing its read error."""
     try:
-        doc = ezdxf.readfile(sys.argv[1])
+        doc = ezdxf.readfile(path)
     except Exception as exc:  # the tests show the reader's own words
         print(json.dumps({"read_error": f"{type(exc).__name__}: {exc}"}))
-        return 2
+        return None
 
-    seed = file_handseed(sys.argv[1])
+    seed = file_handseed(path)
 
     def from_file(e):
         return seed is None or int(e.dxf.handle, 16) < seed
@@ -153,6 +153,17 @@ def main():
     }
     json.dump(summary, sys.stdout, ensure_ascii=False)
     sys.stdout.write("\n")
+    return summary
+
+
+def main():
+    if len(sys.argv) < 2:
+        print("usage: dxf_check.py FILE.dxf [FILE.dxf ...]", file=sys.stderr)
+        return 1
+    if len(sys.argv) == 2:
+        return 0 if summarise(sys.argv[1]) is not None else 2
+    for path in sys.argv[1:]:
+        summarise(path)
     return 0
 
 

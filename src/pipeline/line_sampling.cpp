@@ -1,0 +1,39 @@
+#include "pipeline/line_sampling.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "numeric/line_heights.h"
+#include "numeric/resample.h"
+
+namespace rc::pipeline {
+
+std::vector<geo::XY> line_in_local_frame(const BuildContext& ctx, const geo::Geometry& g, std::string_view name) {
+  if (g.kind == geo::GeomKind::Point || g.coords.size() < 2) {
+    throw std::runtime_error("đối tượng \"" + std::string(name) +
+                             "\" không phải là đường: cần một đường có ít nhất hai điểm.");
+  }
+  std::vector<geo::XY> out;
+  out.reserve(g.coords.size());
+  for (const geo::XY& v : g.coords) out.push_back(ctx.tr(v.x, v.y));
+  return out;
+}
+
+std::vector<geo::XY> positions_every_metre(const std::vector<geo::XY>& line) {
+  return numeric::resample_line(line, kLineSampleStep);
+}
+
+LineTerrain terrain_along(const BuildContext& ctx, const std::vector<geo::XY>& positions) {
+  std::vector<double> alts;
+  alts.reserve(ctx.pts_3d_local.size());
+  for (const geo::XYZ& p : ctx.pts_3d_local) alts.push_back(p.z);
+  LineTerrain t{numeric::NearestLookup(ctx.p_xy_local, alts),
+                numeric::linear_heights_along(ctx.p_xy_local, alts, positions).z};
+  for (size_t i = 0; i < positions.size(); ++i) {
+    if (std::isnan(t.z[i])) t.z[i] = t.nearest.height_at(positions[i]);
+  }
+  return t;
+}
+
+}  // namespace rc::pipeline
