@@ -109,7 +109,7 @@ TEST_F(AppTest, RoadDialogShowsItsFieldsAndChoices) {
         }
         seen["confirm"] = tk.call(w + D::kConfirm, "cget", "-text").str();
         has_cancel = tk.widget_exists(w + D::kCancel);
-        for (const std::string& l : {".container.l1", ".container.l2"}) {
+        for (const char* l : {".container.l1", ".container.l2"}) {
           children.push_back(tk.call(w + l, "cget", "-text").str());
         }
         const int confirm_w = static_cast<int>(tk.call("winfo", "width", w + D::kConfirm).to_int());
@@ -254,7 +254,11 @@ TEST_F(AppTest, ClosingTheRoadDialogSkipsTheRoadAndBothDrawingsAreSaved) {
   p.kml_path = base::path_to_utf8(dir / "Khu đồi.kml");
   p.namemask = "Khu_đồi_Đường_2024";
   p.timemask = "2024-05-01-101500";
-  p.features = {{"Đường 1", {geo::GeomKind::LineString, {{105.800, 21.000}, {105.8005, 21.0004}}}, ""}};
+  geo::KmlFeature road;
+  road.name = "Đường 1";
+  road.geometry.kind = geo::GeomKind::LineString;
+  road.geometry.coords = {{105.800, 21.000}, {105.8005, 21.0004}};
+  p.features.push_back(std::move(road));
   p.selected_name = "Đường 1";
   p.selected_indices = {0};
   for (int i = 0; i < 5; ++i) {

@@ -280,11 +280,12 @@ TEST(ProfileBuild, AReportThatCannotBeWrittenEndsThroughTheOuterHandler) {
   { std::ofstream(dir / kReport / "x.txt") << "x"; }
   BuildRun run({"4326", "V1"});
   run_build(run, profile_build(dir.path(), local_line("Tuyến thử", {{0, 0}, {3.5, 0}}), lattice(-3, 8, -3, 3, ramp)));
-  ASSERT_GE(run.items.size(), 2u);
-  const auto& error = run.items[run.items.size() - 2];
-  EXPECT_EQ(error.first, "error");
-  EXPECT_EQ(error.second.rfind("Lỗi luồng phụ: ", 0), 0u) << error.second;
-  EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", "--- ĐÃ HOÀN THÀNH TÁC VỤ ---"}));
+  // The build's failure item ends it; no drawing is saved.
+  ASSERT_FALSE(run.items.empty());
+  EXPECT_EQ(run.items.back().first, "error");
+  EXPECT_EQ(run.items.back().second.rfind("Lỗi luồng phụ: ", 0), 0u) << run.items.back().second;
+  EXPECT_NE(run.items.back().second.find(kReport), std::string::npos) << run.items.back().second;
+  EXPECT_TRUE(run.texts("done").empty());
   EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{kReport}) << "no drawing saved";
 }
 
