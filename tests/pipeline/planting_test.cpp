@@ -356,18 +356,35 @@ TEST_F(PlantingBeds, TheBatchReportsListEveryParcelAndTheTotals) {
   }
 }
 
-TEST_F(PlantingBeds, TheCsvsReadBackWithPythonsCsvModule) {
-  const CommandResult r = run_python_tool("csv_rows.py", {build->file(kBatchCsv).string()});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+// The rows of a CSV as Python's csv module reads them; the file must start
+// with the byte-order mark and end every row in CR LF.
+std::vector<std::vector<std::string>> python_csv_rows(const fs::path& file) {
+  const CommandResult r = run_python_tool("csv_rows.py", {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  if (r.exit_code != 0) return {};
   const Json j = Json::parse(r.out);
-  EXPECT_TRUE(j["bom"].boolean());
-  EXPECT_TRUE(j["crlf_rows"].boolean());
+  EXPECT_TRUE(j["bom"].boolean()) << file;
+  EXPECT_TRUE(j["crlf_rows"].boolean()) << file;
   std::vector<std::vector<std::string>> rows;
   for (const auto& row : j["rows"].arr()) {
     std::vector<std::string> cells;
     for (const auto& c : row.arr()) cells.push_back(c.str());
     rows.push_back(cells);
   }
+  return rows;
+}
+
+TEST_F(PlantingBeds, TheCsvsReadBackWithPythonsCsvModule) {
+  const auto parcel = python_csv_rows(build->file("csv/CHI_TIET_Lô_chữ_U.csv"));
+  ASSERT_EQ(parcel.size(), 16u + 29u);
+  EXPECT_EQ(parcel[0], (std::vector<std::string>{"THÔNG TIN LÔ", "Lô chữ U"}));
+  EXPECT_EQ(parcel[6], (std::vector<std::string>{" Số luống", "6"}));
+  EXPECT_EQ(parcel[10], (std::vector<std::string>{"Tổng chiều dài hàng (m)", "303.47"}));
+  EXPECT_EQ(parcel[15], (std::vector<std::string>{"STT", "MÃ HÀNG", "CHIỀU DÀI (m)"}));
+  EXPECT_EQ(parcel[21], (std::vector<std::string>{"6", "L2-H3", "7.23"}));
+  EXPECT_EQ(parcel.back(), (std::vector<std::string>{"29", "L6-H2", "7.0"}));
+
+  const auto rows = python_csv_rows(build->file(kBatchCsv));
   ASSERT_EQ(rows.size(), 17u);
   EXPECT_EQ(rows[1], (std::vector<std::string>{"Dự án", "Khu_đồi_Site_2024-05-01-101500"}));
   EXPECT_EQ(rows[2], (std::vector<std::string>{"Thông số phân luống : "}));
@@ -505,6 +522,11 @@ TEST(PlantingRun, RefusedEntriesShowTheWarningAndTheDialogTakesTheNextAnswer) {
             "1,H1,17.0\r\n"
             "2,H2,17.0\r\n"
             "3,H3,17.0\r\n");
+  // The quoted cell reads back as one, the guarded plant as text.
+  const auto cells = python_csv_rows(b.file("csv/CHI_TIET_Lô_1.csv"));
+  ASSERT_GE(cells.size(), 10u);
+  EXPECT_EQ(cells[5], std::vector<std::string>{"Rải hàng đều toàn lô, không phân luống"});
+  EXPECT_EQ(cells[9], (std::vector<std::string>{"Giống cây trồng dự kiến", "'=Chè"}));
   const std::string batch = read(b.file(kBatchText));
   EXPECT_NE(batch.find("1     | Lô 1                      | 0.0208          | Không phân luống     | 3            | 51.00"),
             std::string::npos)
