@@ -5,6 +5,7 @@
 
 #include "app/app_build_ui.h"
 #include "app/links.h"
+#include "app/open_dialogs.h"
 #include "app/step_windows.h"
 #include "app/style.h"
 #include "app/update_check.h"
@@ -340,12 +341,7 @@ StepWindows& Ridgecraft::step_windows() {
 
 namespace {
 
-gui::FileDialogOptions kml_dialog(std::string_view title) {
-  gui::FileDialogOptions options;
-  options.title = std::string(title);
-  options.filetypes = {{"KML", {"*.kml"}}};
-  return options;
-}
+gui::FileDialogOptions kml_dialog(std::string_view title) { return open_dialog_options(title, {{"KML", {"*.kml"}}}); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "app/step2_window.h"
 
+#include "app/open_dialogs.h"
 #include "app/ridgecraft.h"
 #include "app/style.h"
 #include "base/files.h"
@@ -85,12 +86,11 @@ void Step2Window::confirm_build() {
     tk_.call("destroy", top_);
 
     if (input::mode_needs_elevation(request.selection.mode)) {
-      gui::FileDialogOptions options;
-      options.title = std::string(input::kElevationOpenTitle);
+      std::vector<gui::FileType> types;
       for (const input::FileFilter& f : input::kElevationFilters) {
-        options.filetypes.push_back({std::string(f.label), base::split_ws(f.patterns)});
+        types.push_back({std::string(f.label), base::split_ws(f.patterns)});
       }
-      const auto path = gui::ask_open_file(tk_, ".", options);
+      const auto path = gui::ask_open_file(tk_, ".", open_dialog_options(input::kElevationOpenTitle, types));
       if (!path) return;  // cancelled: no folder, no build
       request.elevation = input::load_elevation_data(base::path_to_utf8(*path), request.features, log);
     }

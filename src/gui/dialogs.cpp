@@ -17,9 +17,15 @@ const char* icon_name(BoxIcon icon) {
   return "info";
 }
 
-Obj filetypes_obj(const std::vector<FileType>& types) {
+Obj filetypes_obj(const std::vector<FileType>& types, bool any_case) {
   std::vector<Obj> items;
-  for (const auto& [label, patterns] : types) items.push_back(Obj::list({Obj(label), Obj::list(patterns)}));
+  for (const auto& [label, patterns] : types) {
+    std::vector<std::string> globs = patterns;
+    if (any_case) {
+      for (std::string& g : globs) g = any_case_pattern(g);
+    }
+    items.push_back(Obj::list({Obj(label), Obj::list(globs)}));
+  }
   return Obj::list(std::span<const Obj>(items));
 }
 
@@ -33,7 +39,7 @@ std::vector<Obj> file_dialog_args(const char* command, const std::string& parent
                                   bool save) {
   std::vector<Obj> argv = {Obj(command), Obj("-parent"), Obj(parent)};
   if (!o.title.empty()) argv.insert(argv.end(), {Obj("-title"), Obj(o.title)});
-  if (!o.filetypes.empty()) argv.insert(argv.end(), {Obj("-filetypes"), filetypes_obj(o.filetypes)});
+  if (!o.filetypes.empty()) argv.insert(argv.end(), {Obj("-filetypes"), filetypes_obj(o.filetypes, !save)});
   if (o.initial_dir) argv.insert(argv.end(), {Obj("-initialdir"), Obj(base::path_to_utf8(*o.initial_dir))});
   if (!o.initial_file.empty()) argv.insert(argv.end(), {Obj("-initialfile"), Obj(o.initial_file)});
   if (save && !o.default_extension.empty()) {
@@ -56,6 +62,23 @@ void try_grab(Interp& tk, const std::string& top, int tries_left) {
 }
 
 }  // namespace
+
+std::string any_case_pattern(const std::string& pattern) {
+  std::string out;
+  for (const char c : pattern) {
+    const bool lower = c >= 'a' && c <= 'z', upper = c >= 'A' && c <= 'Z';
+    if (!lower && !upper) {
+      out += c;
+      continue;
+    }
+    const char l = lower ? c : static_cast<char>(c - 'A' + 'a');
+    out += '[';
+    out += l;
+    out += static_cast<char>(l - 'a' + 'A');
+    out += ']';
+  }
+  return out;
+}
 
 std::string message_box(Interp& tk, const std::string& parent, BoxIcon icon, const std::string& type,
                         const std::string& title, const std::string& message) {

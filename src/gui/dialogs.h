@@ -39,9 +39,16 @@ struct FileDialogOptions {
   std::string default_extension;  // save dialog only, with its dot: ".dxf"
 };
 
-// Tk's open, save and folder dialogs; nothing when the user cancels.
+// Tk's open, save and folder dialogs; nothing when the user cancels. The
+// open dialog lists a type's files whatever the case of their names
+// (SITE.KML under "*.kml"): Tk's own dialog filters with glob, which tells
+// upper from lower case, so each letter of a pattern is given both ways.
 std::optional<std::filesystem::path> ask_open_file(Interp& tk, const std::string& parent,
                                                    const FileDialogOptions& options);
+
+// A glob pattern that matches whatever the case of its letters:
+// "*.kml" gives "*.[kK][mM][lL]".
+std::string any_case_pattern(const std::string& pattern);
 std::optional<std::filesystem::path> ask_save_file(Interp& tk, const std::string& parent,
                                                    const FileDialogOptions& options);
 std::optional<std::filesystem::path> ask_directory(Interp& tk, const std::string& parent,

@@ -55,7 +55,7 @@ TEST_F(Step1Test, TwoRowsInGridModeWriteTheirFilesLogTheBatchAndSayXong) {
   const std::string win = open_step1(kml, &dialog);
   ASSERT_FALSE(win.empty());
   EXPECT_EQ(dialog.title, "Chọn file KML ranh giới");
-  EXPECT_EQ(dialog.filetypes, (std::vector<std::pair<std::string, std::string>>{{"KML", "*.kml"}}));
+  EXPECT_EQ(dialog.filetypes, (std::vector<std::pair<std::string, std::string>>{{"KML", "*.[kK][mM][lL]"}, {"Tất cả", "*.*"}}));
 
   // The window and its table.
   EXPECT_EQ(tk.call("wm", "title", win).str(), "Cấu hình rải điểm ");

@@ -55,7 +55,7 @@ TEST_F(Step2Test, WindowListsTheFeaturesAndOffersTheFiveModes) {
   const std::string win = open_step2(copy_fixture("parcels.kml"));
   ASSERT_FALSE(win.empty());
   EXPECT_EQ(kml_dialog.title, "1. Chọn sơ đồ KML");
-  EXPECT_EQ(kml_dialog.filetypes, (std::vector<std::pair<std::string, std::string>>{{"KML", "*.kml"}}));
+  EXPECT_EQ(kml_dialog.filetypes, (std::vector<std::pair<std::string, std::string>>{{"KML", "*.[kK][mM][lL]"}, {"Tất cả", "*.*"}}));
   EXPECT_EQ(log_after_ready(), "> Đã chọn Sơ đồ: parcels.kml\n> Đã tải thành công 5 đối tượng từ KML.\n");
 
   EXPECT_EQ(tk.call("wm", "title", win).str(), "Cấu hình Dựng 3D ");
@@ -155,8 +155,10 @@ TEST_F(Step2Test, ConfirmWithTwoRowsLoadsTheHeightsMakesTheFolderAndStartsTheBui
 
   EXPECT_EQ(elevation_dialog.title, "Chọn dữ liệu cao độ (Dữ liệu phải bao phủ đối tượng muốn vẽ)");
   EXPECT_EQ(elevation_dialog.filetypes,
-            (std::vector<std::pair<std::string, std::string>>{
-                {"Elevation files", "*.txt *.tif"}, {"Text files", "*.txt"}, {"GeoTIFF files", "*.tif"}}));
+            (std::vector<std::pair<std::string, std::string>>{{"Elevation files", "*.[tT][xX][tT] *.[tT][iI][fF]"},
+                                                              {"Text files", "*.[tT][xX][tT]"},
+                                                              {"GeoTIFF files", "*.[tT][iI][fF]"},
+                                                              {"Tất cả", "*.*"}}));
   // Tk shows a type's patterns after its label.
   EXPECT_EQ(elevation_dialog.initial_filter.rfind("Elevation files (", 0), 0u) << elevation_dialog.initial_filter;
 

@@ -107,6 +107,45 @@ TEST_F(DialogTest, OpenFileDialogIsVietnameseAndReturnsThePath) {
   EXPECT_EQ(texts, (std::vector<std::string>{"Chọn tệp KML", "Mở", "Hủy", "Tên tệp:"}));
 }
 
+TEST(AnyCasePattern, EachLetterBothWays) {
+  EXPECT_EQ(any_case_pattern("*.kml"), "*.[kK][mM][lL]");
+  EXPECT_EQ(any_case_pattern("*.TIF"), "*.[tT][iI][fF]");
+  EXPECT_EQ(any_case_pattern(".txt"), ".[tT][xX][tT]");
+  EXPECT_EQ(any_case_pattern("*.*"), "*.*");
+  EXPECT_EQ(any_case_pattern("*"), "*");
+  EXPECT_EQ(any_case_pattern("*.7z"), "*.7[zZ]");
+}
+
+// Tk's dialog lists the files of a type whatever the case of their
+// extension: SITE.KML and Map.Kml under "*.kml", not the others.
+TEST_F(DialogTest, OpenDialogListsFilesWhateverTheCaseOfTheirExtension) {
+  test::ScratchDir dir;
+  for (const char* name : {"SITE.KML", "map.kml", "Map.Kml", "notes.txt", "DEM.TIF", "kml"}) {
+    std::ofstream(dir / name) << "x";
+  }
+  const std::string w = ".__tk_filedialog";
+  std::vector<std::string> listed;
+  test::Steps steps(tk, {
+      [&] { return tk.widget_exists(w + ".contents.f2.ok") && tk.call("winfo", "ismapped", w).to_bool(); },
+      [&] {
+        const std::string icons = w + ".contents.icons";
+        const int n = tk.call(icons, "index", "end").to_int();
+        for (int i = 0; i < n; ++i) listed.push_back(tk.call(icons, "get", i).str());
+        tk.call(w + ".contents.f2.ent", "delete", 0, "end");
+        tk.call(w + ".contents.f2.ent", "insert", 0, "SITE.KML");
+        tk.call(w + ".contents.f2.ok", "invoke");
+        return true;
+      },
+  });
+  FileDialogOptions options;
+  options.filetypes = {{"KML", {"*.kml"}}};
+  options.initial_dir = dir.path();
+  const auto chosen = ask_open_file(tk, ".", options);
+  EXPECT_EQ(listed, (std::vector<std::string>{"Map.Kml", "map.kml", "SITE.KML"}));
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, dir / "SITE.KML");
+}
+
 TEST_F(DialogTest, CancelledFileDialogGivesNothing) {
   test::Steps steps(tk, {
       [&] { return tk.widget_exists(".__tk_filedialog.contents.f2.cancel"); },
