@@ -296,6 +296,8 @@ Geom Geom::simplify_preserve_topology(double tolerance) const {
 
 Geom Geom::convex_hull() const { return ctx_->geom("convex hull", GEOSConvexHull_r, g_); }
 
+Geom Geom::make_valid() const { return ctx_->geom("make valid", GEOSMakeValid_r, g_); }
+
 namespace {
 
 int rotate_xy(double* x, double* y, void* userdata) {

@@ -101,6 +101,9 @@ class Geom {
   Geom buffer_styled(double distance, int quadsegs, int cap_style, int join_style, double mitre_limit) const;
   Geom simplify_preserve_topology(double tolerance) const;
   Geom convex_hull() const;
+  // A valid geometry covering the same points (GEOSMakeValid): a ring that
+  // crosses itself becomes the polygons it encloses, so their area counts.
+  Geom make_valid() const;
   // The geometry with every coordinate moved by t (the same arithmetic as
   // Rotation::apply); heights are kept.
   Geom rotated(const Rotation& t) const;

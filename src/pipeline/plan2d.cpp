@@ -35,6 +35,16 @@ std::vector<geo::XY> closed_ring(const std::vector<geo::XY>& pts) {
 
 std::string error_text(const std::exception& e) { return e.what(); }
 
+// The area of a parcel in the local frame. A ring that crosses itself would
+// count its lobes against each other (a bow tie gives 0), so its area is
+// taken on the repaired polygon, with a warning.
+double parcel_area(BuildContext& ctx, const std::vector<geo::XY>& ring, const std::string& name) {
+  const geo::Geom poly = ctx.geos.polygon_closed(ring);
+  if (poly.is_valid()) return poly.area();
+  ctx.log("Cảnh báo: ranh giới " + name + " tự cắt, diện tích tính theo vùng đã sửa.");
+  return poly.make_valid().area();
+}
+
 // The marker of a point feature: an open circle, a cross and the name.
 void draw_point_marker(BuildContext& ctx, cad::EntitySpace& feat_block, const std::string& clean_n,
                        const geo::XY& pos) {
@@ -161,8 +171,7 @@ void draw_feature(BuildContext& ctx, const geo::KmlFeature& f, const std::string
     }
   }
 
-  double area_m2 = 0;
-  if (temp_is_polygon) area_m2 = ctx.geos.polygon_closed(pts_2d).area();
+  const double area_m2 = temp_is_polygon ? parcel_area(ctx, pts_2d, n) : 0.0;
 
   if (temp_is_polygon) {
     try {

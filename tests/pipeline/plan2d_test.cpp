@@ -69,11 +69,37 @@ TEST_F(Plan2d, AreaListRowsFollowTheFileOrderWithTheirUnits) {
       {"2", "", "Đồi lớn", "2.00 ha", "Dòng 1\nDòng 2"},
       {"3", "", "Tuyến 1", "30.3 m", "đường \"cũ\""},
       {"4", "", "Lô hở", "100.00 m2", "[Sửa lỗi hở] "},
-      {"5", "", "Lô chéo", "0.00 m2", ""},
+      {"5", "", "Lô chéo", "50.00 m2", ""},  // two lobes of 25 m2 on the repaired polygon, not 0
       {"6", "", "Tuyến 2", "38.0 m", ""},
       {"7", "", "Lô số 1", "1.00 m2", ""},
   };
   EXPECT_EQ(r().run.table_rows(), expected);
+  // Only the parcel whose ring crosses itself gets the warning.
+  std::vector<std::string> warnings;
+  for (const auto& [kind, text] : r().run.items) {
+    if (text.rfind("Cảnh báo: ranh giới", 0) == 0) warnings.push_back(kind + ": " + text);
+  }
+  EXPECT_EQ(warnings, std::vector<std::string>{"log: Cảnh báo: ranh giới Lô chéo tự cắt, diện tích tính theo vùng đã sửa."});
+}
+
+// A self-crossing parcel drawn as a polygon: its area is that of the
+// polygons its ring encloses, on the tag and in the row alike.
+TEST(Plan2dOwnRun, SelfCrossingParcelCountsBothLobes) {
+  ScratchDir dir;
+  BuildRun run({"4326", "V1"});
+  // A bow tie of two triangles of 2500 m2, and two 10 x 10 squares whose
+  // ring meets itself at one corner.
+  run_build(run, params_for({point("MOC_00", at(0, 0)),
+                             polygon("Nơ", {at(0, 0), at(100, 100), at(100, 0), at(0, 100), at(0, 0)}),
+                             polygon("Số 8", {at(200, 0), at(210, 0), at(210, 10), at(220, 10), at(220, 20),
+                                              at(210, 20), at(210, 10), at(200, 10), at(200, 0)})},
+                            dir.path(), {1}, "none"));
+  EXPECT_EQ(run.table_rows(), (std::vector<std::vector<std::string>>{{"1", "", "Nơ", "5000.00 m2", ""},
+                                                                     {"2", "", "Số 8", "200.00 m2", ""}}));
+  EXPECT_TRUE(run.logged("Cảnh báo: ranh giới Nơ tự cắt, diện tích tính theo vùng đã sửa."));
+  EXPECT_TRUE(run.logged("Cảnh báo: ranh giới Số 8 tự cắt, diện tích tính theo vùng đã sửa."));
+  const Json plan = read_back(dir / "2D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf");
+  EXPECT_NE(find_block(plan, "TAG_NO_V1_AREA"), nullptr);
 }
 
 TEST_F(Plan2d, LayersCarryTheirColoursLinetypesAndWeights) {
