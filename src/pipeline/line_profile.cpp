@@ -5,6 +5,7 @@
 
 #include "base/files.h"
 #include "base/timefmt.h"
+#include "design/draw3d.h"
 #include "pipeline/line_sampling.h"
 #include "pipeline/names.h"
 
@@ -53,13 +54,6 @@ std::vector<geo::XYZ> profile_points(BuildContext& ctx, const std::vector<geo::X
   return pts;
 }
 
-void draw_profile_polyline(BuildContext& ctx, const std::string& layer, const std::vector<geo::XYZ>& pts) {
-  std::vector<cad::Vec3> v;
-  v.reserve(pts.size());
-  for (const geo::XYZ& p : pts) v.push_back({p.x, p.y, p.z});
-  ctx.doc.modelspace().add_polyline3d(v, {layer, {}});
-}
-
 std::filesystem::path output_file(const BuildContext& ctx, const std::string& name) {
   return base::path_from_utf8(ctx.p.output_folder) / base::path_from_utf8(name);
 }
@@ -105,7 +99,7 @@ void build_line_profile(BuildContext& ctx) {
   const std::string layer = "3D-LINE_3D_" + dxf_safe(ctx.p.namemask);
   ctx.doc.ensure_layer(layer, 4);
   if (pts.size() < 2) return;
-  draw_profile_polyline(ctx, layer, pts);
+  ctx.doc.modelspace().add_polyline3d(design::raised(pts), {layer, {}});
 
   const ProfileStats stats = profile_stats(pts);
   const std::string report_name = "_LINE_REPORT_" + ctx.p.namemask + ".txt";

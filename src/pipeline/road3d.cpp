@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "design/draw3d.h"
 #include "design/road.h"
 #include "pipeline/line_sampling.h"
 #include "pipeline/names.h"
@@ -52,13 +53,6 @@ struct RoadSides {
   std::vector<geo::XYZ> pave_l, pave_r;
   std::vector<geo::XYZ> day_l, day_r;
 };
-
-std::vector<cad::Vec3> to_vec3(const std::vector<geo::XYZ>& pts) {
-  std::vector<cad::Vec3> out;
-  out.reserve(pts.size());
-  for (const geo::XYZ& p : pts) out.push_back({p.x, p.y, p.z});
-  return out;
-}
 
 RoadLayers make_layers(BuildContext& ctx) {
   const std::string suffix = dxf_safe(ctx.p.namemask);
@@ -153,10 +147,10 @@ void draw_sides(BuildContext& ctx, const RoadSides& s, const RoadLayers& layers)
     return;
   }
   cad::EntitySpace& msp = ctx.doc.modelspace();
-  msp.add_polyline3d(to_vec3(s.pave_l), {layers.pave, {}});
-  msp.add_polyline3d(to_vec3(s.pave_r), {layers.pave, {}});
-  msp.add_polyline3d(to_vec3(s.day_l), {layers.daylight, {}});
-  msp.add_polyline3d(to_vec3(s.day_r), {layers.daylight, {}});
+  msp.add_polyline3d(design::raised(s.pave_l), {layers.pave, {}});
+  msp.add_polyline3d(design::raised(s.pave_r), {layers.pave, {}});
+  msp.add_polyline3d(design::raised(s.day_l), {layers.daylight, {}});
+  msp.add_polyline3d(design::raised(s.day_r), {layers.daylight, {}});
 }
 
 void draw_road(BuildContext& ctx) {

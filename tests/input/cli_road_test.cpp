@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "cad/dxf_readers.h"
 #include "input_test_util.h"
+#include "pipeline/mode_fixture.h"
 #include "support/test_support.h"
 
 namespace rc::test {
@@ -18,24 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct XYZ {
-  double x, y, z;
-};
+using XYZ = geo::XYZ;
 
-std::vector<XYZ> points_of(const Json& e) {
-  std::vector<XYZ> out;
-  for (const auto& v : e["points"].arr()) out.push_back({v[0].num(), v[1].num(), v[2].num()});
-  return out;
-}
-
+// The vertices of every POLYLINE on a layer, in drawing order.
 std::vector<std::vector<XYZ>> polylines_on(const Json& dxf, const std::string& layer) {
   std::vector<std::vector<XYZ>> out;
-  for (const auto& e : dxf["modelspace"].arr()) {
-    if (e["layer"].str() == layer) {
-      EXPECT_EQ(e["type"].str(), "POLYLINE");
-      EXPECT_TRUE(e["is_3d"].boolean());
-      out.push_back(points_of(e));
-    }
+  for (const Json* e : entities_on(dxf, layer)) {
+    EXPECT_EQ((*e)["type"].str(), "POLYLINE");
+    EXPECT_TRUE((*e)["is_3d"].boolean());
+    out.push_back(vertices(*e));
   }
   return out;
 }
