@@ -62,6 +62,20 @@ void write_all(int fd, std::string_view bytes, const fs::path& p) {
   }
 }
 
+std::string read_all(int fd, const fs::path& p) {
+  std::string out;
+  char buf[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(sys_error("Không đọc được tệp", p));
+    }
+    if (n == 0) return out;
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
 }  // namespace
 
 fs::path path_from_utf8(std::string_view s) {
@@ -76,21 +90,37 @@ std::string path_to_utf8(const fs::path& p) {
 std::string read_file(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error(sys_error("Không mở được tệp", path));
-  std::string out;
-  char buf[1 << 16];
-  while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::string msg = sys_error("Không đọc được tệp", path);
-      ::close(fd);
-      throw std::runtime_error(msg);
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
+  try {
+    std::string out = read_all(fd, path);
+    ::close(fd);
+    return out;
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
-  ::close(fd);
-  return out;
+}
+
+std::string copy_file_atomic(const fs::path& from, const fs::path& to) {
+  // The bytes and the times are read through one descriptor, so both come
+  // from the same file even if from is replaced meanwhile.
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(sys_error("Không mở được tệp", from));
+  std::string bytes;
+  struct stat st {};
+  try {
+    if (::fstat(fd, &st) != 0) throw std::runtime_error(sys_error("Không đọc được tệp", from));
+    bytes = read_all(fd, from);
+    ::close(fd);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  AtomicFileWriter file(to);
+  file.write(bytes);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (::futimens(file.fd_, times) != 0) throw std::runtime_error(sys_error("Không đặt được thời điểm của tệp", to));
+  file.commit();
+  return bytes;
 }
 
 std::string fit_file_name(std::string_view name, size_t max_bytes) {

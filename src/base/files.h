@@ -17,6 +17,13 @@ std::string read_file(const std::filesystem::path& path);
 // and removes the partial file. Throws std::runtime_error on failure.
 void write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
+// Copies the file at from to to byte for byte, with from's access and
+// modification times, the way write_file_atomic writes: to holds either the
+// whole copy or what it held before. Returns the bytes copied. Throws
+// std::runtime_error (path and system error) when from cannot be read or to
+// cannot be written.
+std::string copy_file_atomic(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // A file written in pieces that appears under its name only when complete,
 // for outputs too large to hold in memory whole. The bytes go to a new,
 // uniquely named file beside the target; commit() renames it over the
@@ -36,6 +43,8 @@ class AtomicFileWriter {
   void commit();
 
  private:
+  friend std::string copy_file_atomic(const std::filesystem::path& from, const std::filesystem::path& to);
+
   void discard() noexcept;
 
   std::filesystem::path path_;

@@ -12,9 +12,24 @@
 namespace rc::base {
 
 std::string format_real(double v) {
-  if (std::isnan(v)) return "nan";
-  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-  if (v == 0.0) return std::signbit(v) ? "-0.0" : "0.0";
+  std::string out;
+  append_real(out, v);
+  return out;
+}
+
+void append_real(std::string& out, double v) {
+  if (std::isnan(v)) {
+    out += "nan";
+    return;
+  }
+  if (std::isinf(v)) {
+    out += v > 0 ? "inf" : "-inf";
+    return;
+  }
+  if (v == 0.0) {
+    out += std::signbit(v) ? "-0.0" : "0.0";
+    return;
+  }
 
   // Shortest round-trip digits (no trailing zeros) and their exponent.
   const DecimalParts parts = shortest_decimal(v);
@@ -24,7 +39,6 @@ std::string format_real(double v) {
   // Value = d.ddd x 10^exp10.
   const int exp10 = parts.exponent + static_cast<int>(digits.size()) - 1;
 
-  std::string out;
   if (parts.negative) out += '-';
   if (exp10 >= -4 && exp10 < 16) {
     const int ndig = static_cast<int>(digits.size());
@@ -53,7 +67,6 @@ std::string format_real(double v) {
     if (a < 10) out += '0';
     out += std::to_string(a);
   }
-  return out;
 }
 
 std::string format_fixed(double v, int decimals) {

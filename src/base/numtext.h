@@ -28,6 +28,8 @@
 namespace rc::base {
 
 std::string format_real(double v);
+// format_real's text appended to out (no string made per number).
+void append_real(std::string& out, double v);
 std::string format_fixed(double v, int decimals);
 std::string format_int(std::int64_t v);
 std::string format_rounded(double v, int decimals);

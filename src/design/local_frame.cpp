@@ -38,4 +38,12 @@ bool LocalFrame::converts(const std::vector<geo::XY>& lonlat) const {
   return proj_.transform_or_nan(xs.data(), ys.data(), xs.size()) == 0;
 }
 
+void LocalFrame::to_geo_inplace(double* x, double* y, size_t n) const {
+  for (size_t i = 0; i < n; ++i) {
+    x[i] -= dx_;
+    y[i] -= dy_;
+  }
+  inv_proj_.transform(x, y, n);
+}
+
 }  // namespace rc::design

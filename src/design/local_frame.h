@@ -41,6 +41,10 @@ class LocalFrame {
   size_t tr_inplace_or_nan(double* x, double* y, size_t n) const;
   // Whether every point (lon, lat) converts into the user's system.
   bool converts(const std::vector<geo::XY>& lonlat) const;
+  // to_geo of n points at once, in place: x[i], y[i] are local coordinates
+  // on entry and longitude and latitude on return (the same values to_geo
+  // gives).
+  void to_geo_inplace(double* x, double* y, size_t n) const;
 
   double dx() const { return dx_; }
   double dy() const { return dy_; }

@@ -11,6 +11,9 @@
 
 namespace rc::geo {
 
+// The namespace of OGC KML 2.2, which the reader reads and the writers write.
+inline constexpr std::string_view kKmlNamespace = "http://www.opengis.net/kml/2.2";
+
 struct XY {
   double x = 0;
   double y = 0;

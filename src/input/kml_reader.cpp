@@ -1,20 +1,18 @@
 #include "input/kml_reader.h"
 
-#include <libxml/parser.h>
 #include <libxml/entities.h>
 #include <libxml/tree.h>
-#include <libxml/xmlerror.h>
 
 #include <algorithm>
 #include <climits>
 #include <limits>
-#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "base/files.h"
 #include "base/numtext.h"
 #include "base/strings.h"
+#include "base/xml.h"
 
 namespace rc::input {
 
@@ -24,17 +22,10 @@ using geo::GeomKind;
 using geo::KmlFeature;
 using geo::XY;
 
-struct DocFree {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-struct CtxtFree {
-  void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
-};
-
 bool is_kml(const xmlNode* n, const char* local) {
   return n->type == XML_ELEMENT_NODE && n->ns && n->ns->href &&
-         xmlStrEqual(n->ns->href, reinterpret_cast<const xmlChar*>(kKmlNamespace.data())) &&
-         xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>(local));
+         xmlStrEqual(n->ns->href, base::xml_chars(kKmlNamespace.data())) &&
+         xmlStrEqual(n->name, base::xml_chars(local));
 }
 
 // The next element after n in document order within the subtree of root
@@ -241,15 +232,6 @@ void read_placemark(TextReader& texts, const xmlNode* pm, KmlReadResult& out) {
   }
 }
 
-std::string parser_error(xmlParserCtxt* ctxt) {
-  const xmlError* e = xmlCtxtGetLastError(ctxt);
-  if (!e || !e->message) return "Tệp không phải XML hợp lệ";
-  std::string msg(base::rstrip(e->message));
-  if (e->line > 0) msg += ", line " + std::to_string(e->line);
-  if (e->int2 > 0) msg += ", column " + std::to_string(e->int2);
-  return msg;
-}
-
 }  // namespace
 
 std::optional<XY> parse_kml_coordinate(std::string_view token) {
@@ -272,15 +254,7 @@ KmlReadResult read_kml_bytes(std::string_view bytes, const std::string& source) 
   KmlReadResult r;
   try {
     if (bytes.size() > static_cast<size_t>(INT_MAX)) throw std::runtime_error("Tệp KML quá lớn");
-    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
-    if (!ctxt) throw std::runtime_error("Không đủ bộ nhớ cho bộ đọc XML");
-    // No network, no DTD loading, no entity substitution (external entities
-    // stay unloaded); parser messages are collected, not printed.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                                           source.empty() ? nullptr : source.c_str(), nullptr,
-                                                           options));
-    if (!doc || !ctxt->wellFormed) throw std::runtime_error(parser_error(ctxt.get()));
+    const base::XmlDocPtr doc = base::parse_xml(bytes, source);
 
     TextReader texts(doc.get(), bytes.size());
     for (const xmlNode* n = xmlDocGetRootElement(doc.get()); n; n = next_in_subtree(n, nullptr)) {

@@ -27,7 +27,7 @@
 
 namespace rc::input {
 
-inline constexpr std::string_view kKmlNamespace = "http://www.opengis.net/kml/2.2";
+using geo::kKmlNamespace;
 
 struct KmlReadResult {
   std::vector<geo::KmlFeature> features;  // the features read (before the error, if any)

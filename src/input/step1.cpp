@@ -1,6 +1,5 @@
 #include "input/step1.h"
 
-#include <libxml/xmlIO.h>
 #include <libxml/xmlwriter.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "base/strings.h"
 #include "base/timefmt.h"
 #include "base/unicode.h"
+#include "base/xml.h"
 #include "geo/geos.h"
 #include "input/kml_reader.h"
 #include "numeric/resample.h"
@@ -91,21 +91,7 @@ Lattice lattice_of(const Geom& area, double step_m) {
           Axis(box.miny - step_lat, box.maxy + step_lat, step_lat)};
 }
 
-// Output callback of the writer (called from C: nothing may be thrown).
-int write_to_string(void* ctx, const char* buf, int len) noexcept {
-  try {
-    static_cast<std::string*>(ctx)->append(buf, static_cast<size_t>(len));
-    return len;
-  } catch (...) {
-    return -1;
-  }
-}
-
-struct WriterFree {
-  void operator()(xmlTextWriter* w) const { xmlFreeTextWriter(w); }
-};
-
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+using base::xml_chars;
 
 void check(int rc, const char* what) {
   if (rc < 0) throw std::runtime_error(std::string("Không ghi được KML (") + what + ")");
@@ -194,22 +180,16 @@ std::string step1_folder_label(std::string_view name, const std::string& mode, d
 std::string sample_points_kml(std::string_view folder_label, const std::vector<XY>& points) {
   std::string out;
   out.reserve(160 + folder_label.size() + points.size() * 112);
-  xmlOutputBuffer* ob = xmlOutputBufferCreateIO(write_to_string, nullptr, &out, nullptr);
-  if (!ob) throw std::runtime_error("Không đủ bộ nhớ để ghi KML");
-  std::unique_ptr<xmlTextWriter, WriterFree> w(xmlNewTextWriter(ob));  // owns ob from here
-  if (!w) {
-    xmlOutputBufferClose(ob);
-    throw std::runtime_error("Không đủ bộ nhớ để ghi KML");
-  }
-  xmlTextWriter* tw = w.get();
+  auto w = std::make_unique<base::XmlStringWriter>(out);
+  xmlTextWriter* tw = w->get();
   check(xmlTextWriterSetIndent(tw, 1), "indent");
-  check(xmlTextWriterSetIndentString(tw, X("  ")), "indent");
+  check(xmlTextWriterSetIndentString(tw, xml_chars("  ")), "indent");
   check(xmlTextWriterStartDocument(tw, "1.0", "UTF-8", nullptr), "declaration");
-  check(xmlTextWriterStartElement(tw, X("kml")), "kml");
-  check(xmlTextWriterWriteAttribute(tw, X("xmlns"), X(std::string(kKmlNamespace).c_str())), "xmlns");
-  check(xmlTextWriterStartElement(tw, X("Document")), "Document");
-  check(xmlTextWriterStartElement(tw, X("Folder")), "Folder");
-  check(xmlTextWriterWriteElement(tw, X("name"), X(std::string(folder_label).c_str())), "name");
+  check(xmlTextWriterStartElement(tw, xml_chars("kml")), "kml");
+  check(xmlTextWriterWriteAttribute(tw, xml_chars("xmlns"), xml_chars(std::string(kKmlNamespace))), "xmlns");
+  check(xmlTextWriterStartElement(tw, xml_chars("Document")), "Document");
+  check(xmlTextWriterStartElement(tw, xml_chars("Folder")), "Folder");
+  check(xmlTextWriterWriteElement(tw, xml_chars("name"), xml_chars(std::string(folder_label))), "name");
   // The Placemarks all have one shape and hold only numbers, which need no
   // escaping: they go to the writer as preformatted, indented text in large
   // chunks, which is several times faster than element-by-element calls.
@@ -222,12 +202,12 @@ std::string sample_points_kml(std::string_view folder_label, const std::vector<X
     chunk += base::format_real(p.y);
     chunk += ",0</coordinates>\n        </Point>\n      </Placemark>\n";
     if (chunk.size() >= kChunkBytes) {
-      check(xmlTextWriterWriteRaw(tw, X(chunk.c_str())), "Placemark");
+      check(xmlTextWriterWriteRaw(tw, xml_chars(chunk)), "Placemark");
       chunk.clear();
     }
   }
   chunk += "    ";  // the indentation of the Folder's end tag
-  check(xmlTextWriterWriteRaw(tw, X(chunk.c_str())), "Placemark");
+  check(xmlTextWriterWriteRaw(tw, xml_chars(chunk)), "Placemark");
   check(xmlTextWriterEndElement(tw), "Folder");
   check(xmlTextWriterEndDocument(tw), "end");
   check(xmlTextWriterFlush(tw), "flush");

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "pipeline/kml_overlay.h"
 #include "pipeline/planting.h"
 #include "pipeline/surface.h"
 #include "pipeline/line_profile.h"
@@ -24,7 +25,7 @@ struct ModeEntry {
 // and an empty 3D drawing.
 constexpr ModeEntry kModes[] = {
     {"", nullptr, nullptr},  // placeholder so the table is never empty
-    {"contour", run_surface_mode, nullptr},
+    {"contour", run_surface_mode, export_kml_overlays},
     {"auto_route", run_surface_mode, nullptr},
     {"generate_straight_rows", run_planting_mode, nullptr},
     {"3dRoad", build_road_3d, nullptr},

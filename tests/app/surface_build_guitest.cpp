@@ -73,14 +73,17 @@ TEST_F(StepTest, ContourBuildFromTheWindowAsksThroughItsDialogsAndWritesTheTerra
   const fs::path folder = base::path_from_utf8(p.output_folder);
   const std::string stem = "contour_" + p.namemask + "_.dxf";
   EXPECT_EQ(entries(folder), (std::vector<std::string>{"2D_Result_" + stem, "3D_Result_" + stem,
+                                                       "HYBRID_ORIGINAL_PLUS_" + p.namemask + ".kml",
                                                        "REPORT_contour_Lô_A.txt",
-                                                       "THONG_KE_SO_DO_V1_" + p.timemask + ".csv"}));
+                                                       "THONG_KE_SO_DO_V1_" + p.timemask + ".csv",
+                                                       "ZELK_3D_KML_" + p.namemask + ".kml"}));
   const test::Json summary = test::ezdxf_summary(folder / ("3D_Result_" + stem));
   ASSERT_TRUE(summary.has("errors"));
   EXPECT_EQ(summary["errors"].size() + summary["fixes"].size(), 0u) << test::audit_text(summary);
   const std::string log = log_text();
-  for (const std::string line : {"> Đã thiết lập bước nhảy đồng mức: 5.0m\n",
+  for (const std::string& line : std::vector<std::string>{"> Đã thiết lập bước nhảy đồng mức: 5.0m\n",
                                  "> Lô A : Thông số cắt tầng: Khoảng cách=2.0m, Tỷ lệ phẳng=0.7\n",
+                                 "> --- XUẤT KML THÀNH CÔNG: ZELK_3D_KML_" + p.namemask + ".kml ---\n",
                                  "> --- ĐÃ HOÀN THÀNH TÁC VỤ ---\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -143,6 +145,47 @@ TEST(CreateUniqueFile, NeverFollowsAPlantedLink) {
   EXPECT_NE(a, b);
   EXPECT_EQ(a.extension(), ".ttf");
   EXPECT_TRUE(fs::exists(a));
+}
+
+// A copy holds the source's bytes (more than one read's worth, NUL bytes
+// included) and its access and modification times to the nanosecond; a
+// failed copy leaves the target as it was.
+TEST(CopyFileAtomic, CopiesBytesAndTimesOrLeavesTheTargetAlone) {
+  test::ScratchDir dir;
+  std::string bytes(200'000, 'k');
+  bytes[1000] = '\0';
+  bytes += "cuối";
+  const fs::path source = dir / "Khu đồi.kml";
+  write_file_atomic(source, bytes);
+  const struct timespec times[2] = {{1'000'000'000, 123'456'789}, {1'100'000'000, 987'654'321}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+  const fs::path target = dir / "bản sao.kml";
+  write_file_atomic(target, "cũ");
+
+  EXPECT_EQ(copy_file_atomic(source, target), bytes);
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, times[0].tv_sec);
+  EXPECT_EQ(st.st_atim.tv_nsec, times[0].tv_nsec);
+  EXPECT_EQ(st.st_mtim.tv_sec, times[1].tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, times[1].tv_nsec);
+  EXPECT_EQ(read_file(target), bytes);
+
+  write_file_atomic(target, "cũ");
+  try {
+    copy_file_atomic(dir / "không có.kml", target);
+    ADD_FAILURE() << "a missing file was copied";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("không có.kml"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(copy_file_atomic(source, dir / "no-such-folder/x.kml"), std::runtime_error);
+  EXPECT_EQ(read_file(target), "cũ");
+  int count = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    (void)e;
+    ++count;
+  }
+  EXPECT_EQ(count, 2);
 }
 
 TEST(ReadFile, MissingFileMessageNamesThePath) {

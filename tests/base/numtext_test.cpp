@@ -44,6 +44,15 @@ TEST(FormatReal, ShortestDigitsPlainOrExponent) {
   for (const auto& c : cases) {
     EXPECT_EQ(format_real(c.value), c.text) << "value " << c.text;
   }
+  // append_real adds the same text after what the string holds.
+  std::string joined = "x";
+  for (const auto& c : cases) {
+    append_real(joined, c.value);
+    joined += ',';
+  }
+  std::string expected = "x";
+  for (const auto& c : cases) expected += std::string(c.text) + ",";
+  EXPECT_EQ(joined, expected);
 }
 
 TEST(FormatReal, RoundTripsEveryValue) {

@@ -61,6 +61,19 @@ TEST(LocalFrame, BatchConversionEqualsOnePointAtATime) {
     EXPECT_EQ(xs[i], one[i].x);
     EXPECT_EQ(ys[i], one[i].y);
   }
+  // And back: the local points of a hectare-sized site.
+  std::vector<double> lx{0.0, 250.5, -80.25, 1e-9}, ly{0.0, 120.0, 999.75, -3.5};
+  std::vector<geo::XY> back;
+  for (size_t i = 0; i < lx.size(); ++i) back.push_back(f.to_geo(lx[i], ly[i]));
+  f.to_geo_inplace(lx.data(), ly.data(), lx.size());
+  for (size_t i = 0; i < lx.size(); ++i) {
+    EXPECT_EQ(lx[i], back[i].x);
+    EXPECT_EQ(ly[i], back[i].y);
+  }
+  // The anchor comes back to within a millimetre (the inverse datum shift is
+  // not exact to the last digit).
+  EXPECT_NEAR(lx[0], 105.8, 1e-7);
+  EXPECT_NEAR(ly[0], 21.0, 1e-7);
 }
 
 }  // namespace

@@ -241,8 +241,10 @@ TEST(Cli, LaunchRunsAContourBuildWithMeshContoursAndFixedTerraces) {
   const fs::path folder = dir.path() / base::path_from_utf8("parcels_Lô_A-Lô_B_2024-01-02-030405");
   EXPECT_EQ(list_dir(folder), (std::vector<std::string>{"2D_Result_contour_parcels_Lô_A-Lô_B_2024-01-02-030405_.dxf",
                                                         "3D_Result_contour_parcels_Lô_A-Lô_B_2024-01-02-030405_.dxf",
+                                                        "HYBRID_ORIGINAL_PLUS_parcels_Lô_A-Lô_B_2024-01-02-030405.kml",
                                                         "REPORT_contour_Lô_A.txt", "REPORT_contour_Lô_B.txt",
-                                                        "THONG_KE_SO_DO_V1_2024-01-02-030405.csv"}));
+                                                        "THONG_KE_SO_DO_V1_2024-01-02-030405.csv",
+                                                        "ZELK_3D_KML_parcels_Lô_A-Lô_B_2024-01-02-030405.kml"}));
   const Json drawing = ezdxf_summary(folder / base::path_from_utf8("3D_Result_contour_parcels_Lô_A-Lô_B_2024-01-02-030405_.dxf"));
   EXPECT_EQ(drawing["errors"].size() + drawing["fixes"].size(), 0u) << audit_text(drawing);
   std::vector<std::pair<std::string, int>> layers;
@@ -281,6 +283,10 @@ TEST(Cli, LaunchRunsAContourBuildWithMeshContoursAndFixedTerraces) {
        R"j({"type":"log","text":"Lô B : Đã vẽ xong Layer Bao ranh (Z thực cho giật cấp theo đồng mức)"})j",
        R"j({"type":"log","text":"--- ĐÃ XUẤT BÁO CÁO PHÂN NHÓM: THONG_KE_SO_DO_V1_2024-01-02-030405.csv ---"})j",
        R"j({"type":"info_box","title":"Thành công","text":"Đã xuất file báo cáo và 3D hoàn chỉnh!\nFile: 3D_Result_contour_parcels_Lô_A-Lô_B_2024-01-02-030405_.dxf"})j",
+       R"j({"type":"log","text":"Đang khởi tạo KML thực địa từ dữ liệu băng thích ứng cho đa đối tượng..."})j",
+       R"j({"type":"log","text":"Đang sao chép và trộn dữ liệu vào nền KML gốc..."})j",
+       R"j({"type":"log","text":"--- XUẤT KML HYBRID THÀNH CÔNG: HYBRID_ORIGINAL_PLUS_parcels_Lô_A-Lô_B_2024-01-02-030405.kml ---"})j",
+       R"j({"type":"log","text":"--- XUẤT KML THÀNH CÔNG: ZELK_3D_KML_parcels_Lô_A-Lô_B_2024-01-02-030405.kml ---"})j",
        R"j({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})j"},
       &missing))
       << missing << "\n"
