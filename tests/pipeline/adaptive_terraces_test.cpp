@@ -231,7 +231,9 @@ TEST(AdaptiveCli, HillBuildReadsBackLevelForLevelAndSubPlotsTileTheParcel) {
   const std::string report = std::string("REPORT_ADAPTIVE_contour_Đồi Chè 2_") + kInfo + ".txt";
   EXPECT_EQ(folder_files(project),
             (std::vector<std::string>{std::string("2D_Result_contour_hill_Đồi_Chè_2_2024-05-01-101500_") + kInfo + ".dxf",
-                                      drawing, report, "THONG_KE_SO_DO_V1_2024-05-01-101500.csv"}));
+                                      drawing, "HYBRID_ORIGINAL_PLUS_hill_Đồi_Chè_2_2024-05-01-101500.kml", report,
+                                      "THONG_KE_SO_DO_V1_2024-05-01-101500.csv",
+                                      "ZELK_3D_KML_hill_Đồi_Chè_2_2024-05-01-101500.kml"}));
   for (const char* line :
        {R"({"type":"ask_yes_no","title":"Tùy chọn","text":"Bạn có chọn cắt băng thích ứng theo độ dốc không (Tạo taluy-băng trồng cây)?","answer":"yes"})",
         R"({"type":"log","text":"--- PHÂN LÔ HOÀN TẤT: Đã chia Đồi Chè 2 thành 2 vùng độc lập ---"})",
