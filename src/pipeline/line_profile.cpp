@@ -93,6 +93,8 @@ plot::LineChart profile_chart(const std::string& name_b, const ProfileStats& sta
 }
 
 void build_line_profile(BuildContext& ctx) {
+  // A feature the user's system cannot take has had its error item.
+  if (!ctx.in_frame(ctx.p.idx)) return;
   const std::vector<geo::XY> pos = profile_positions(ctx);
   const std::vector<geo::XYZ> pts = profile_points(ctx, pos);
 

@@ -11,7 +11,8 @@
 
 namespace rc::pipeline {
 
-// Samples, draws and reports the profile. When the heights cannot be
+// Samples, draws and reports the profile; a feature left out of the build
+// (its vertices do not convert) has none. When the heights cannot be
 // interpolated the build ends at once with the "error" item "Lỗi nội suy
 // cao độ: ..." (a BuildStop: nothing is saved). A chart that cannot be drawn
 // or saved is passed over; other failures (a point feature, a report that

@@ -175,6 +175,9 @@ void draw_road(BuildContext& ctx) {
 }  // namespace
 
 void build_road_3d(BuildContext& ctx) {
+  // A feature the user's system cannot take has had its error item; there
+  // is no road to ask about.
+  if (!ctx.in_frame(ctx.p.idx)) return;
   try {
     draw_road(ctx);
   } catch (const std::exception& e) {

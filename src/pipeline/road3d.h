@@ -9,7 +9,8 @@
 namespace rc::pipeline {
 
 // Asks for the road's parameters (RoadParamsDialog) and draws the road. A
-// closed dialog skips the road without a word; any failure is reported as
+// closed dialog skips the road without a word, and so does a feature left
+// out of the build (its vertices do not convert); any failure is reported as
 // one "error" item "Lỗi dựng đường 3D: ..." and the build goes on to save
 // its drawings, keeping what the road had drawn.
 void build_road_3d(BuildContext& ctx);

@@ -417,5 +417,29 @@ TEST(RoadBuild, ClosedDialogSkipsTheRoadAndTheBuildSavesBothDrawings) {
   EXPECT_EQ(find_layer(model, kCentre), nullptr);
 }
 
+// Modes on a feature whose vertex the user's system cannot take: its error
+// item was put when the frame was made; neither mode asks or says more, and
+// the build saves its drawings.
+TEST(RoadBuild, AFeatureLeftOutOfTheBuildHasNoRoadAndNoProfile) {
+  for (const char* mode : {"3dRoad", "line"}) {
+    SCOPED_TRACE(mode);
+    ScratchDir dir;
+    BuildRun run({"3405", "V1", "4,0.75,center,optimize"});
+    auto p = params_for({point("MOC_00", {105.8, 21.0}), line("Cực", {{105.8, 21.0}, {105.8, 91.0}})}, dir.path(),
+                        {1}, mode);
+    for (int i = 0; i < 16; ++i) {
+      p.lons.push_back(105.8 + 0.0003 * (i % 4));
+      p.lats.push_back(21.0 + 0.0003 * (i / 4));
+      p.alts.push_back(100 + i);
+    }
+    run_build(run, std::move(p));
+    EXPECT_EQ(run.texts("error"), std::vector<std::string>{"Bỏ qua Cực: tọa độ không chuyển được sang hệ 3405."});
+    for (const auto& e : run.events) EXPECT_NE(e.type, "ask_road_params");
+    EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", "--- ĐÃ HOÀN THÀNH TÁC VỤ ---"}));
+    const std::string stem = std::string(mode) + "_" + kNamemask + "_.dxf";
+    EXPECT_EQ(folder_files(dir.path()), (std::vector<std::string>{"2D_Result_" + stem, "3D_Result_" + stem}));
+  }
+}
+
 }  // namespace
 }  // namespace rc::test
