@@ -49,6 +49,13 @@ enum class SplineFitEnd {
   not_monotone,     // F(p) stopped behaving as the method expects
 };
 
+// Whether the fit ended with its residual bound met as asked (the other ends
+// give the curve the fit had reached when it stopped).
+constexpr bool met_bound(SplineFitEnd end) {
+  return end == SplineFitEnd::tolerance_met || end == SplineFitEnd::polynomial ||
+         end == SplineFitEnd::interpolating;
+}
+
 struct SmoothingSplineFit {
   SplineCurve3 curve;
   std::vector<double> u;  // the points' parameters

@@ -22,6 +22,7 @@
 #include "numeric/gradient.h"
 #include "numeric/terrain.h"
 #include "routing/corridor_graph.h"
+#include "routing/route_record.h"
 
 namespace rc::routing {
 
@@ -30,12 +31,6 @@ inline constexpr double kRouteGridSpacing = 2.0;    // the grid's node spacing, 
 inline constexpr int kRouteReach = 3;               // rows and columns a move may span
 inline constexpr double kRouteSmoothing = 10.0;     // the spline's bound, square metres
 inline constexpr const char* kMasterRouteName = "Master_Route";
-
-// A named 3D track in the local frame, from its start to its end.
-struct RouteRecord {
-  std::string name;
-  std::vector<geo::XYZ> path;
-};
 
 // The router's answer: the route, or why there is none (a Vietnamese
 // sentence for the build's error line).

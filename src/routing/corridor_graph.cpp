@@ -6,16 +6,17 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace rc::routing {
 
 namespace {
 
-struct EdgeWeight {
-  double weight = 0;
-};
-
-using Graph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property, EdgeWeight>;
+// The arcs carry no property: their weights are held apart, by arc index
+// (the order of the scan, which the sorted-edge constructor keeps), so that
+// they can be replaced whole.
+using Graph = boost::compressed_sparse_row_graph<boost::directedS>;
 using Vertex = boost::graph_traits<Graph>::vertex_descriptor;
 
 // Thrown by the visitor to end the search once the target is settled.
@@ -36,7 +37,12 @@ class StopAtTarget : public boost::default_dijkstra_visitor {
 
 struct CorridorGraph::Impl {
   Graph graph;
+  std::vector<double> weight;     // per arc
   std::vector<GridNode> node_of;  // per vertex
+
+  double arc_weight(boost::graph_traits<Graph>::edge_descriptor e) const {
+    return weight[boost::get(boost::edge_index, graph, e)];
+  }
 };
 
 CorridorGraph::CorridorGraph(const NodeMask& inside, std::vector<int> vertex_of)
@@ -55,7 +61,7 @@ std::vector<int> CorridorGraph::number_nodes(const NodeMask& inside) {
   return vertex_of;
 }
 
-void CorridorGraph::finish(std::vector<std::pair<int, int>>&& arcs, std::vector<double>&& weights) {
+void CorridorGraph::finish(const std::vector<std::pair<int, int>>& arcs, std::vector<double>&& weights) {
   const std::size_t vertices = static_cast<std::size_t>(
       std::count_if(vertex_of_.begin(), vertex_of_.end(), [](int v) { return v >= 0; }));
   impl_->node_of.resize(vertices);
@@ -65,11 +71,20 @@ void CorridorGraph::finish(std::vector<std::pair<int, int>>&& arcs, std::vector<
                                                                   static_cast<int>(i % cols_)};
     }
   }
-  std::vector<EdgeWeight> props(weights.size());
-  for (std::size_t i = 0; i < weights.size(); ++i) props[i].weight = weights[i];
   // The scan visits the nodes in vertex order, so the arcs come sorted by
   // their source.
-  impl_->graph = Graph(boost::edges_are_sorted, arcs.begin(), arcs.end(), props.begin(), vertices);
+  impl_->graph = Graph(boost::edges_are_sorted, arcs.begin(), arcs.end(), vertices);
+  impl_->weight = std::move(weights);
+}
+
+std::size_t CorridorGraph::arc_count() const { return boost::num_edges(impl_->graph); }
+
+void CorridorGraph::set_weights(std::vector<double> weights) {
+  if (weights.size() != arc_count()) {
+    throw std::invalid_argument("set_weights: " + std::to_string(weights.size()) + " weights for " +
+                                std::to_string(arc_count()) + " arcs");
+  }
+  impl_->weight = std::move(weights);
 }
 
 int CorridorGraph::vertex(GridNode n) const {
@@ -99,7 +114,7 @@ std::optional<double> CorridorGraph::weight(GridNode a, GridNode b) const {
   const int vb = vertex(b);
   if (va < 0 || vb < 0) return std::nullopt;
   for (auto [e, end] = boost::out_edges(static_cast<Vertex>(va), impl_->graph); e != end; ++e) {
-    if (boost::target(*e, impl_->graph) == static_cast<Vertex>(vb)) return impl_->graph[*e].weight;
+    if (boost::target(*e, impl_->graph) == static_cast<Vertex>(vb)) return impl_->arc_weight(*e);
   }
   return std::nullopt;
 }
@@ -119,7 +134,7 @@ LegPath CorridorGraph::least_cost_path(GridNode from, GridNode to) const {
         g, s,
         boost::predecessor_map(boost::make_iterator_property_map(pred.begin(), boost::get(boost::vertex_index, g)))
             .distance_map(boost::make_iterator_property_map(dist.begin(), boost::get(boost::vertex_index, g)))
-            .weight_map(boost::get(&EdgeWeight::weight, g))
+            .weight_map(boost::make_iterator_property_map(impl_->weight.begin(), boost::get(boost::edge_index, g)))
             .visitor(StopAtTarget(t)));
   } catch (const TargetSettled&) {
   }

@@ -44,7 +44,9 @@ class CorridorGraph {
   // Scans the nodes row by row (row_start(r) is called at the start of every
   // row, whether or not a node of the row is inside) and, for each node
   // inside, the offsets (dr, dc) from -reach to reach, rows outer: every
-  // neighbour inside gets the edge weight(r, c, nr, nc).
+  // neighbour inside gets the edge weight(r, c, nr, nc). Each edge is held as
+  // two arcs, one from each end; weight is called once per arc, in the order
+  // of the arcs (the order of the scan).
   template <class Weight, class RowStart>
   static CorridorGraph build(const NodeMask& inside, int reach, Weight&& weight, RowStart&& row_start);
 
@@ -61,6 +63,13 @@ class CorridorGraph {
   // The weight of the edge between a and b, if they are joined.
   std::optional<double> weight(GridNode a, GridNode b) const;
 
+  // The arcs: each edge counted from both of its ends.
+  std::size_t arc_count() const;
+  // Weighs the same corridor anew: weights[i] becomes the weight of the i-th
+  // arc of the scan (the i-th call of build's weight function). A router
+  // that weighs one corridor several ways scans it once.
+  void set_weights(std::vector<double> weights);
+
   // A path of least total weight from `from` to `to` (Dijkstra's search,
   // stopped once `to` is settled). Among paths of equal weight any one may
   // come back. from == to gives that one node.
@@ -75,7 +84,7 @@ class CorridorGraph {
   struct Impl;
   CorridorGraph(const NodeMask& inside, std::vector<int> vertex_of);
   int vertex(GridNode n) const;
-  void finish(std::vector<std::pair<int, int>>&& arcs, std::vector<double>&& weights);
+  void finish(const std::vector<std::pair<int, int>>& arcs, std::vector<double>&& weights);
   static std::vector<int> number_nodes(const NodeMask& inside);
 
   std::size_t rows_ = 0;
@@ -114,7 +123,7 @@ CorridorGraph CorridorGraph::build(const NodeMask& inside, int reach, Weight&& w
       }
     }
   }
-  g.finish(std::move(arcs), std::move(weights));
+  g.finish(arcs, std::move(weights));
   return g;
 }
 

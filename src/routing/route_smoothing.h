@@ -20,4 +20,28 @@ inline constexpr int kTrackPointsPerNode = 5;
 // than four nodes, two consecutive nodes at one place).
 std::vector<geo::XYZ> smooth_track(std::span<const geo::XYZ> nodes, double s);
 
+// The smoothing of the scenario routes, which never fails: a path the fit
+// cannot take comes back as it was.
+inline constexpr double kScenarioSmoothing = 3.0;  // square metres, whatever the route's length
+
+// What became of a path given to smooth_path.
+enum class PathSmoothing {
+  smoothed,       // the curve met its bound; 5n points
+  stopped_short,  // the fit ended short of its bound; the curve it reached, 5n points
+  too_short,      // fewer than four points: the path as it was
+  fit_failed,     // the fit refused the path (two consecutive points at one place,
+                  // a point not finite): the path as it was
+};
+
+struct SmoothedPath {
+  std::vector<geo::XYZ> path;
+  PathSmoothing how = PathSmoothing::smoothed;
+};
+
+// The smoothed path of a scenario route: smooth_track with the factor
+// kScenarioSmoothing, or the path unchanged when it has fewer than four
+// points or the fit fails. A fit that stops short of its bound still gives
+// its curve.
+SmoothedPath smooth_path(std::span<const geo::XYZ> path_pts);
+
 }  // namespace rc::routing

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "numeric/numeric_error.h"
@@ -230,6 +232,39 @@ TEST(JoinLegs, EachJointStandsOnce) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(join_legs(c.legs), c.joined);
   }
+}
+
+// New weights for the same corridor go to the arcs in the order of the scan,
+// and the search follows them.
+TEST(CorridorGraphSearch, WeighedAnewInScanOrder) {
+  NodeMask all(3, 6, 1);
+  all(0, 0) = 0;
+  std::vector<std::array<int, 4>> scan;
+  const auto record = [&](int r, int c, int nr, int nc) {
+    scan.push_back({r, c, nr, nc});
+    return 1.0;
+  };
+  CorridorGraph g = CorridorGraph::build(all, 3, record, [](int) {});
+  ASSERT_EQ(g.arc_count(), scan.size());
+  EXPECT_EQ(g.arc_count(), 2 * g.edge_count());
+  // Each arc's new weight tells where the scan met it.
+  std::vector<double> weights(scan.size());
+  for (size_t i = 0; i < scan.size(); ++i) {
+    const auto [r, c, nr, nc] = scan[i];
+    weights[i] = 1000.0 * r + 100.0 * c + 10.0 * nr + nc;
+  }
+  g.set_weights(weights);
+  for (const auto& [r, c, nr, nc] : scan) {
+    EXPECT_EQ(*g.weight({r, c}, {nr, nc}), 1000.0 * r + 100.0 * c + 10.0 * nr + nc);
+  }
+  // Cheap steps along the middle row only: the path keeps to it, one column at a time.
+  for (size_t i = 0; i < scan.size(); ++i) {
+    const auto [r, c, nr, nc] = scan[i];
+    weights[i] = (r == 1 && nr == 1 && std::abs(nc - c) == 1) ? 1.0 : 10.0;
+  }
+  g.set_weights(weights);
+  EXPECT_EQ(g.least_cost_path({1, 0}, {1, 5}).nodes.size(), 6u);
+  EXPECT_THROW(g.set_weights(std::vector<double>(3, 1.0)), std::invalid_argument);
 }
 
 }  // namespace
