@@ -2,6 +2,11 @@
 // 501 x 501 nodes, with a corridor of 20 m on either side of a click line of
 // about 1.5 km (target: graph, search and spline together under 1 s on one
 // core). Each stage is timed apart, then the whole router.
+//
+// Then the ten-scenario route set on the same parcel and clicks, with its
+// corridor of 120 m (target: the ten scenarios under 3 s in total on one
+// core): the set as it runs (one scan, the graph weighed anew for each
+// scenario), and for comparison ten routers each made afresh.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +16,7 @@
 #include "numeric/terrain.h"
 #include "routing/contour_router.h"
 #include "routing/route_smoothing.h"
+#include "routing/scenario_set.h"
 
 namespace rc::routing::bench {
 namespace {
@@ -98,6 +104,41 @@ void BM_WholeRouter(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WholeRouter)->Unit(benchmark::kMillisecond);
+
+void BM_ScenarioGraph(benchmark::State& state) {
+  const geo::Geos g;
+  const geo::Geom poly = parcel(g);
+  for (auto _ : state) {
+    ScenarioRouter router(kClicks, parcel_grid(), poly);
+    benchmark::DoNotOptimize(router.route(kScenarioTable[0]));
+    state.counters["nodes"] = static_cast<double>(router.graph()->node_count());
+    state.counters["edges"] = static_cast<double>(router.graph()->edge_count());
+  }
+}
+BENCHMARK(BM_ScenarioGraph)->Unit(benchmark::kMillisecond);
+
+void BM_TenScenarios(benchmark::State& state) {
+  const geo::Geos g;
+  const geo::Geom poly = parcel(g);
+  for (auto _ : state) {
+    const auto routes = generate_10_scenarios(kClicks, parcel_grid(), poly, [](const std::string&) {});
+    state.counters["routes"] = static_cast<double>(routes.size());
+  }
+}
+BENCHMARK(BM_TenScenarios)->Unit(benchmark::kMillisecond);
+
+void BM_TenScenariosEachAfresh(benchmark::State& state) {
+  const geo::Geos g;
+  const geo::Geom poly = parcel(g);
+  for (auto _ : state) {
+    const ScenarioRoute afresh = [&](const WeightScenario& s) {
+      return calculate_optimal_paths_v2(kClicks, parcel_grid(), poly, s);
+    };
+    const auto routes = run_scenarios(kScenarioTable, afresh, [](const std::string&) {});
+    state.counters["routes"] = static_cast<double>(routes.size());
+  }
+}
+BENCHMARK(BM_TenScenariosEachAfresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rc::routing::bench

@@ -79,12 +79,12 @@ void CorridorGraph::finish(const std::vector<std::pair<int, int>>& arcs, std::ve
 
 std::size_t CorridorGraph::arc_count() const { return boost::num_edges(impl_->graph); }
 
-void CorridorGraph::set_weights(std::vector<double> weights) {
+void CorridorGraph::swap_weights(std::vector<double>& weights) {
   if (weights.size() != arc_count()) {
-    throw std::invalid_argument("set_weights: " + std::to_string(weights.size()) + " weights for " +
+    throw std::invalid_argument("swap_weights: " + std::to_string(weights.size()) + " weights for " +
                                 std::to_string(arc_count()) + " arcs");
   }
-  impl_->weight = std::move(weights);
+  impl_->weight.swap(weights);
 }
 
 int CorridorGraph::vertex(GridNode n) const {

@@ -9,6 +9,7 @@
 // without any join is no node of the graph.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -50,6 +51,12 @@ class CorridorGraph {
   template <class Weight, class RowStart>
   static CorridorGraph build(const NodeMask& inside, int reach, Weight&& weight, RowStart&& row_start);
 
+  // The most arcs build can make: every node inside with its whole window.
+  static std::size_t arc_bound(const NodeMask& inside, int reach) {
+    const auto count = static_cast<std::size_t>(std::count(inside.values().begin(), inside.values().end(), 1));
+    return count * static_cast<std::size_t>((2 * reach + 1) * (2 * reach + 1) - 1);
+  }
+
   CorridorGraph(CorridorGraph&&) noexcept;
   CorridorGraph& operator=(CorridorGraph&&) noexcept;
   ~CorridorGraph();
@@ -66,9 +73,11 @@ class CorridorGraph {
   // The arcs: each edge counted from both of its ends.
   std::size_t arc_count() const;
   // Weighs the same corridor anew: weights[i] becomes the weight of the i-th
-  // arc of the scan (the i-th call of build's weight function). A router
-  // that weighs one corridor several ways scans it once.
-  void set_weights(std::vector<double> weights);
+  // arc of the scan (the i-th call of build's weight function), and weights
+  // takes the weights the graph held, so that a router that weighs one
+  // corridor several ways scans it once and reuses one spare buffer.
+  // Throws std::invalid_argument unless weights holds arc_count() values.
+  void swap_weights(std::vector<double>& weights);
 
   // A path of least total weight from `from` to `to` (Dijkstra's search,
   // stopped once `to` is settled). Among paths of equal weight any one may
@@ -102,6 +111,8 @@ CorridorGraph CorridorGraph::build(const NodeMask& inside, int reach, Weight&& w
   CorridorGraph g(inside, number_nodes(inside));
   std::vector<std::pair<int, int>> arcs;
   std::vector<double> weights;
+  arcs.reserve(arc_bound(inside, reach));
+  weights.reserve(arc_bound(inside, reach));
   const int rows = static_cast<int>(inside.rows());
   const int cols = static_cast<int>(inside.cols());
   for (int r = 0; r < rows; ++r) {

@@ -15,10 +15,6 @@ std::string missing_weight(const WeightScenario& config, const char* field) {
 
 }  // namespace
 
-double scenario_step_weight(double dist_h, double slope, double slope_penalty, double dist_weight) {
-  return dist_h * dist_weight + (slope * slope_penalty) * 200;
-}
-
 ScenarioRouter::ScenarioRouter(std::span<const geo::XY> route_points, const numeric::TerrainGrid& grid,
                                const geo::Geom& working_polygon)
     : route_points_(route_points.begin(), route_points.end()),
@@ -45,8 +41,11 @@ void ScenarioRouter::scan(const Weights& w) {
   const numeric::Grid& xi = grid_.XI;
   const numeric::Grid& yi = grid_.YI;
   const numeric::Grid& zi = grid_.ZI;
+  const NodeMask inside = corridor_mask(corridor_, grid_);
   dist_h_.clear();
   slope_.clear();
+  dist_h_.reserve(CorridorGraph::arc_bound(inside, kScenarioReach));
+  slope_.reserve(CorridorGraph::arc_bound(inside, kScenarioReach));
   // Both ends of a step give the same dist_h and slope, bit for bit: the
   // differences only change sign before they are squared or made absolute.
   auto weight = [&](int r, int c, int nr, int nc) {
@@ -62,15 +61,15 @@ void ScenarioRouter::scan(const Weights& w) {
     slope_.push_back(slope);
     return scenario_step_weight(dist_h, slope, w.slope_penalty, w.dist_weight);
   };
-  graph_.emplace(CorridorGraph::build(corridor_mask(corridor_, grid_), kScenarioReach, weight, [](int) {}));
+  graph_.emplace(CorridorGraph::build(inside, kScenarioReach, weight, [](int) {}));
 }
 
 void ScenarioRouter::reweigh(const Weights& w) {
-  std::vector<double> weights(dist_h_.size());
-  for (std::size_t i = 0; i < weights.size(); ++i) {
-    weights[i] = scenario_step_weight(dist_h_[i], slope_[i], w.slope_penalty, w.dist_weight);
+  spare_weights_.resize(dist_h_.size());
+  for (std::size_t i = 0; i < dist_h_.size(); ++i) {
+    spare_weights_[i] = scenario_step_weight(dist_h_[i], slope_[i], w.slope_penalty, w.dist_weight);
   }
-  graph_->set_weights(std::move(weights));
+  graph_->swap_weights(spare_weights_);
 }
 
 std::optional<std::vector<geo::XYZ>> ScenarioRouter::search() const {

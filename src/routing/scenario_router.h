@@ -41,7 +41,9 @@ struct WeightScenario {
 
 // The cost of one step: dist_h * dist_weight + (slope * slope_penalty) * 200,
 // in that order.
-double scenario_step_weight(double dist_h, double slope, double slope_penalty, double dist_weight);
+inline double scenario_step_weight(double dist_h, double slope, double slope_penalty, double dist_weight) {
+  return dist_h * dist_weight + (slope * slope_penalty) * 200;
+}
 
 // The router of one corridor, for any number of scenarios: the corridor is
 // made once, the grid is scanned into the graph at the first route and only
@@ -83,6 +85,7 @@ class ScenarioRouter {
   // Per arc of the graph, in scan order: what its weight is made of.
   std::vector<double> dist_h_;
   std::vector<double> slope_;
+  std::vector<double> spare_weights_;  // the weights before the last reweighing
 };
 
 // One scenario's track through the waypoints, its corridor and graph made

@@ -253,18 +253,20 @@ TEST(CorridorGraphSearch, WeighedAnewInScanOrder) {
     const auto [r, c, nr, nc] = scan[i];
     weights[i] = 1000.0 * r + 100.0 * c + 10.0 * nr + nc;
   }
-  g.set_weights(weights);
+  g.swap_weights(weights);
   for (const auto& [r, c, nr, nc] : scan) {
     EXPECT_EQ(*g.weight({r, c}, {nr, nc}), 1000.0 * r + 100.0 * c + 10.0 * nr + nc);
   }
+  EXPECT_EQ(weights, std::vector<double>(scan.size(), 1.0));  // the weights it held
   // Cheap steps along the middle row only: the path keeps to it, one column at a time.
   for (size_t i = 0; i < scan.size(); ++i) {
     const auto [r, c, nr, nc] = scan[i];
     weights[i] = (r == 1 && nr == 1 && std::abs(nc - c) == 1) ? 1.0 : 10.0;
   }
-  g.set_weights(weights);
+  g.swap_weights(weights);
   EXPECT_EQ(g.least_cost_path({1, 0}, {1, 5}).nodes.size(), 6u);
-  EXPECT_THROW(g.set_weights(std::vector<double>(3, 1.0)), std::invalid_argument);
+  std::vector<double> too_few(3, 1.0);
+  EXPECT_THROW(g.swap_weights(too_few), std::invalid_argument);
 }
 
 }  // namespace
