@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "base/numtext.h"
 #include "base/strings.h"
 #include "geo/feature.h"
@@ -21,7 +22,9 @@
 #include "input/messages.h"
 #include "input/step1.h"
 #include "input/step2.h"
+#include "pipeline/route_set.h"
 #include "pipeline/scripted_ui.h"
+#include "routing/route_picker.h"
 
 namespace {
 
@@ -81,11 +84,23 @@ Usage:
       "<default>" confirms the presets, "<cancel>" closes the dialog; entries
       it refuses show its warning and it takes the next answer.
 
+  ridgecraft-cli routes FILE.kml --row N --elevation FILE --epsg CODE
+                 --points "x1,y1;x2,y2;..." --out FILE.dxf
+      Route the ten weight scenarios (from "Doc_Thap_1", gentlest grades, to
+      "Duong_Thang_10", straightest) through the points, given in local
+      metres of the frame a build makes with the coordinate system CODE, on
+      the 2 m grid a surface build makes for the feature in row N (a table
+      number from 1, as for launch) from the heights in FILE. Writes one
+      drawing with one 3D polyline per route found on the layer
+      "3D-ROAD-SCENARIO-" + the scenario's name, and prints every log line
+      ("> " + text). Needs at least two points.
+
   ridgecraft-cli help
 
 Exit status: 0 when the step ran to its end; 1 when the step stopped as the
 window would (an error box, nothing selected, a refused spacing, a cancelled
-dialog, a failed launch); 2 for bad arguments.
+dialog, a failed launch) or the route set failed (its error line says why);
+2 for bad arguments.
 )";
 
 struct UsageError {
@@ -300,6 +315,58 @@ int cmd_launch(const Args& a) {
   return 0;
 }
 
+// Log items as the log view shows them; an "error" item's text as its line.
+void print_log_item(const rc::pipeline::UiEvent& e) {
+  if (e.type == "status") {
+    std::cout << ">[status] " << e.text << '\n';
+  } else {
+    std::cout << "> " << e.text << '\n';
+  }
+}
+
+std::string required(const Args& a, const std::string& name, const std::string& cmd) {
+  const auto v = a.get(name);
+  if (!v) throw UsageError{cmd + " needs " + name};
+  return *v;
+}
+
+int cmd_routes(const Args& a) {
+  if (a.positional.size() != 1) throw UsageError{"routes needs one KML file"};
+  const std::string kml = a.positional[0];
+  const std::string row_text = required(a, "--row", "routes");
+  const std::string elevation_file = required(a, "--elevation", "routes");
+  const std::string epsg = required(a, "--epsg", "routes");
+  const std::string points_text = required(a, "--points", "routes");
+  const std::string out = required(a, "--out", "routes");
+  const auto points = rc::routing::parse_route_points(points_text);
+  if (!points || points->size() < 2) throw UsageError{"--points needs at least two points \"x1,y1;x2,y2;...\""};
+
+  const auto features = read_kml(rc::input::load_kml_features(kml, print_log));
+  if (features.empty()) return 1;
+  const auto rows = parse_rows(row_text, features.size());
+  if (rows.size() != 1) throw UsageError{"--row takes one row"};
+  auto elevation = rc::input::load_elevation_data(elevation_file, features, print_log);
+
+  rc::pipeline::RouteSetRequest req;
+  rc::pipeline::BuildParams& p = req.params;
+  p.idx = rows[0];
+  p.kml_path = kml;
+  p.lons = std::move(elevation.samples.lons);
+  p.lats = std::move(elevation.samples.lats);
+  p.alts = std::move(elevation.samples.alts);
+  p.features = features;
+  p.selected_name = features[static_cast<size_t>(rows[0])].name;
+  p.elevation_type = elevation.elevation_type;
+  p.selected_indices = rows;
+  req.epsg = epsg;
+  req.points = *points;
+  req.out = rc::base::path_from_utf8(out);
+
+  rc::pipeline::ScriptedBuildUi ui;
+  ui.on_event = print_log_item;
+  return rc::pipeline::run_route_set(req, ui) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -320,6 +387,9 @@ int main(int argc, char** argv) {
     if (cmd == "launch") {
       return cmd_launch(parse_args(argc, argv, 2, {},
                                    {"--rows", "--mode", "--elevation", "--timemask", "--answer", "--answers"}));
+    }
+    if (cmd == "routes") {
+      return cmd_routes(parse_args(argc, argv, 2, {}, {"--row", "--elevation", "--epsg", "--points", "--out"}));
     }
     throw UsageError{"unknown command '" + cmd + "'"};
   } catch (const UsageError& e) {

@@ -29,10 +29,9 @@ std::vector<geo::XY> request_points_from_ui(BuildContext& ctx) {
   return ctx.ui.pick_route_points(scene);
 }
 
-// Each route on its own layer "3D-ROAD-SCENARIO-" + its name, the i-th
-// route's layer with colour i % 7 + 1 (a layer made by an earlier feature
-// keeps its colour), as one open 3D polyline.
-void draw_routes(BuildContext& ctx, const std::vector<routing::RouteRecord>& results) {
+}  // namespace
+
+void draw_route_records(BuildContext& ctx, const std::vector<routing::RouteRecord>& results) {
   for (std::size_t i = 0; i < results.size(); ++i) {
     const routing::RouteRecord& route = results[i];
     const std::string layer_name = kRouteLayerPrefix + route.name;
@@ -44,8 +43,6 @@ void draw_routes(BuildContext& ctx, const std::vector<routing::RouteRecord>& res
     ctx.log(route_drawn(route.name));
   }
 }
-
-}  // namespace
 
 void launch_auto_route(BuildContext& ctx, const SurfaceFeature&) {
   ctx.log(kStarting);
@@ -62,7 +59,7 @@ void launch_auto_route(BuildContext& ctx, const SurfaceFeature&) {
     ctx.post("error", no_route(ctx.name_b, result.failure));
     return;
   }
-  draw_routes(ctx, {*result.route});
+  draw_route_records(ctx, {*result.route});
 }
 
 }  // namespace rc::pipeline

@@ -99,11 +99,15 @@ SurfaceOptions setup_surface_mode(BuildContext& ctx) {
 
 // ---- One feature.
 
-// Names the feature in the context and gives it its own entry in the result map.
-SurfaceFeature take_feature(BuildContext& ctx, const geo::KmlFeature& f) {
+void make_current(BuildContext& ctx, const geo::KmlFeature& f) {
   ctx.name_b = f.name;
   ctx.geom_b = f.geometry;
   ctx.clearn_selected_name = sanitise_feature_name(f.name);
+}
+
+// Names the feature in the context and gives it its own entry in the result map.
+SurfaceFeature take_feature(BuildContext& ctx, const geo::KmlFeature& f) {
+  make_current(ctx, f);
   SurfaceFeature s;
   s.clean_id = first_free_name(ctx.clearn_selected_name,
                                [&](const std::string& key) { return ctx.fatherof_all_plots_data.contains(key); });
@@ -223,6 +227,15 @@ void build_feature_surface(BuildContext& ctx, const SurfaceOptions& o) {
 void run_surface_mode(BuildContext& ctx) {
   const SurfaceOptions options = setup_surface_mode(ctx);
   build_feature_surface(ctx, options);
+}
+
+bool make_working_area(BuildContext& ctx, const geo::KmlFeature& f) {
+  make_current(ctx, f);
+  SurfaceFeature s;
+  s.poly_pts = boundary_points(ctx);
+  if (!make_boundary_polygon(ctx, s)) return false;
+  build_fine_grid(ctx);
+  return true;
 }
 
 std::optional<std::vector<double>> contour_levels(const std::vector<double>& alts, double interval) {

@@ -42,6 +42,14 @@ struct SurfaceFeature {
 // interval is cancelled or unusable.
 void run_surface_mode(BuildContext& ctx);
 
+// The working area of a feature as this mode makes it, without drawing
+// anything (for the routines that no build mode runs): the feature becomes
+// the current one, its densified boundary in the local frame gives p_poly,
+// and the 2 m grid grid_s covers the boundary's box. False, with its "error"
+// item, when the boundary makes no polygon. Needs the local frame and the
+// samples in it.
+bool make_working_area(BuildContext& ctx, const geo::KmlFeature& f);
+
 // The contour levels over the sample heights (NaN ignored): lowest + k *
 // interval for k = 0, 1, ... while k < ceil((highest + interval - lowest) /
 // interval). Nothing when no list can be formed: no height, an interval

@@ -97,9 +97,16 @@ void choose_anchor(BuildContext& ctx) {
   ctx.log("--- CHẾ ĐỘ CŨ: Lấy mốc theo đối tượng đang chọn: " + ctx.name_b + " ---");
 }
 
-// The samples in the local frame. A sample whose position does not convert
-// is dropped, from the input lists too, with one line counting them.
-void build_sample_lists(BuildContext& ctx) {
+}  // namespace
+
+void set_local_frame(BuildContext& ctx) {
+  ctx.frame.emplace(ctx.proj_ctx, ctx.epsg);
+  leave_out_features_off_the_frame(ctx);
+  choose_anchor(ctx);
+  ctx.frame->set_anchor(ctx.anchor_lon, ctx.anchor_lat);
+}
+
+void project_samples(BuildContext& ctx) {
   std::vector<double>& lons = ctx.p.lons;
   std::vector<double>& lats = ctx.p.lats;
   std::vector<double>& alts = ctx.p.alts;
@@ -130,6 +137,8 @@ void build_sample_lists(BuildContext& ctx) {
   }
 }
 
+namespace {
+
 void run_build(BuildContext& ctx) {
   read_inputs(ctx);
 
@@ -140,14 +149,11 @@ void run_build(BuildContext& ctx) {
 
   ctx.adaptiveinfo.clear();
   ctx.font = vectortext::build_stroke_font();
-  ctx.frame.emplace(ctx.proj_ctx, ctx.epsg);
-  leave_out_features_off_the_frame(ctx);
-  choose_anchor(ctx);
-  ctx.frame->set_anchor(ctx.anchor_lon, ctx.anchor_lat);
+  set_local_frame(ctx);
 
   ctx.clearn_selected_name = vectortext::remove_vietnamese_accents(ctx.p.selected_name);
   draw_2d_plan(ctx);
-  build_sample_lists(ctx);
+  project_samples(ctx);
 
   run_mode(ctx);
 

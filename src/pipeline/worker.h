@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "pipeline/build_context.h"
 #include "pipeline/build_params.h"
 #include "pipeline/build_ui.h"
 
@@ -14,6 +15,19 @@ namespace rc::pipeline {
 // "done" item after a build that ran to its end, the cancellation's "done"
 // item, or the error item of a failure that ended the build (alone).
 void worker_build_3d(BuildParams p, BuildUi& ui);
+
+// The local metric frame of the build in ctx.epsg: features with a vertex
+// the system cannot take are reported and left out, then the anchor is
+// chosen (and logged) from the others: a point named MOC_00, else the
+// left-most vertex, else the centroid of the current feature. Throws when
+// the code is no coordinate system.
+void set_local_frame(BuildContext& ctx);
+
+// The record's elevation samples in the local frame (pts_3d_local,
+// p_xy_local), after set_local_frame. A sample whose position does not
+// convert is dropped, from the record's lists too, with one line counting
+// them.
+void project_samples(BuildContext& ctx);
 
 // The names of a build's two drawings in its project folder:
 // "3D_Result_{mode}_{namemask}_{adaptiveinfo}.dxf" and the same with "2D_".
