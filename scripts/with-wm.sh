@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command with a window manager on the current X display (the GUI
-# tests check that the main window opens maximised, which needs one).
+# Runs a command with a window manager on the current X display, to try the
+# program by hand under xvfb-run. The GUI tests need none of it: each case
+# makes a display of its own, with its window manager (own-display.sh).
 set -uo pipefail
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
