@@ -361,6 +361,10 @@ bool Prepared::contains(const Geom& o) const {
 
 bool Prepared::contains_xy(double x, double y) const { return contains(ctx_->point({x, y})); }
 
+double Prepared::distance(const Geom& o) const {
+  return ctx_->measure("prepared distance", GEOSPreparedDistance_r, p_, o.get());
+}
+
 bool Prepared::intersects(const Geom& o) const {
   return ctx_->test("prepared intersects", GEOSPreparedIntersects_r, p_, o.get());
 }

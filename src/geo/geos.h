@@ -146,6 +146,10 @@ class Prepared {
   bool contains(const Geom& o) const;
   bool contains_xy(double x, double y) const;  // the point lies in the interior
   bool intersects(const Geom& o) const;
+  // The least distance to o, found through an index of the geometry's
+  // segments (built on the first call): the same value as Geom::distance,
+  // without trying every pair of segments.
+  double distance(const Geom& o) const;
 
  private:
   const Geos* ctx_;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -99,7 +101,7 @@ struct PreparedGeom {
 struct AcceptedLevel {
   double draw_z = 0;
   double layer_len = 0;
-  const geo::Geom* main_out = nullptr;
+  std::unique_ptr<PreparedGeom> main_out;  // the longest outer piece
   FloorInfo info;
 };
 
@@ -145,6 +147,7 @@ class SubPlotSearch {
     const double len_out = total_length(segs_out);
     const bool is_any_ring_out =
         std::any_of(segs_out.begin(), segs_out.end(), [](const geo::Geom& g) { return g.is_ring(); });
+    std::optional<WidthSamples> samples;  // made for the first candidate that needs them
     for (int attempt = 0; attempt < kInnerTries; ++attempt, z_in_search += kInnerRise) {
       const std::vector<geo::Geom>& segs_in = contours_.at(z_in_search);
       if (segs_in.empty()) continue;
@@ -155,16 +158,17 @@ class SubPlotSearch {
         continue;
       }
       const geo::Geom combined_in = plot_poly_.ctx().union_of(segs_in);
-      if (!check_bench_width(segs_out, combined_in, attempt, z_in_search)) continue;
-      if (zone_ && grown_zone().prepared.intersects(combined_in)) return nullptr;
+      if (!samples) samples = bench_width_samples(segs_out);
+      if (!check_bench_width(*samples, combined_in, attempt, z_in_search)) continue;
+      if (!zone_.empty() && reaches_grown_zone(combined_in)) return nullptr;
       return &segs_in;
     }
     return nullptr;
   }
 
-  bool check_bench_width(const std::vector<geo::Geom>& segs_out, const geo::Geom& combined_in, int attempt,
+  bool check_bench_width(const WidthSamples& samples, const geo::Geom& combined_in, int attempt,
                          double z_in_search) {
-    const BenchWidth w = pipeline::check_bench_width(segs_out, combined_in, p_.W_BENCH);
+    const BenchWidth w = pipeline::check_bench_width(samples, combined_in, p_.W_BENCH);
     if (w.near_miss) {
       s_.post("log", near_miss(s_.name_b, idx_, attempt, w.min_w, w.max_w, w.count_narrow, w.samples, p_.W_BENCH,
                                z_in_search, curr_z_out_));
@@ -190,10 +194,9 @@ class SubPlotSearch {
     std::vector<geo::Geom> both;
     for (const auto* list : {&segs_out, &segs_in})
       for (const geo::Geom& g : *list) both.push_back(g.clone());
-    geo::Geom new_zone = plot_poly_.ctx().union_of(both).buffer(kZoneGrowth, kQuadSegs);
-    set_zone(zone_ ? zone_->geom.union_with(new_zone) : std::move(new_zone));
+    add_to_zone(plot_poly_.ctx().union_of(both).buffer(kZoneGrowth, kQuadSegs));
 
-    level.main_out = &design::longest_piece(segs_out);
+    level.main_out = std::make_unique<PreparedGeom>(design::longest_piece(segs_out).clone());
     return level;
   }
 
@@ -223,8 +226,8 @@ class SubPlotSearch {
       segs_next = &contours_.at(z_next);
       if (segs_next->empty()) continue;
       const geo::Geom comb_next = plot_poly_.ctx().union_of(*segs_next);
-      if (zone_ && zone_->prepared.intersects(comb_next)) continue;
-      const double dist_t = comb_next.distance(*level.main_out);
+      if (zone_meets(comb_next)) continue;
+      const double dist_t = level.main_out->prepared.distance(comb_next);
       if (next_level_fits(curr_z_out_ - z_next, dist_t, p_)) {
         act_h = curr_z_out_ - z_next;
         act_w = dist_t - p_.W_BENCH;
@@ -279,14 +282,35 @@ class SubPlotSearch {
                                   mid_pt, h, 0.8, 1.2, s_.doc.modelspace(), s_.doc, kWarningLayer);
   }
 
-  void set_zone(geo::Geom zone) {
-    zone_.emplace(std::move(zone));
-    grown_zone_.reset();
+  // The occupied zone is the union of the accepted levels' bands, and the
+  // inner search tests candidates against the zone grown by a third of the
+  // batter width. Both are kept band by band: a union has the points of its
+  // parts, and a union grown has the points of its parts grown (where parts
+  // overlap, only by rounding), while uniting and growing a large zone again
+  // for each new level would cost more than all the rest of the search.
+  // A negative growth (a batter width below 0, which the dialog lets
+  // through) shrinks the zone: that is not the bands shrunk one by one, so
+  // the zone is then united and shrunk whole.
+  void add_to_zone(geo::Geom band) {
+    const double growth = p_.W_SLOPE_TARGET / 3.0;
+    if (growth >= 0) {
+      grown_zone_.emplace_back(band.buffer(growth, kQuadSegs));
+    } else {
+      grown_zone_.clear();
+    }
+    zone_.emplace_back(std::move(band));
   }
-  // The zone grown by a third of the batter width, made once per zone.
-  const PreparedGeom& grown_zone() {
-    if (!grown_zone_) grown_zone_.emplace(zone_->geom.buffer(p_.W_SLOPE_TARGET / 3.0, kQuadSegs));
-    return *grown_zone_;
+  bool zone_meets(const geo::Geom& g) const { return any_meets(zone_, g); }
+  bool reaches_grown_zone(const geo::Geom& g) {
+    if (grown_zone_.empty()) {
+      std::vector<geo::Geom> bands;
+      for (const PreparedGeom& b : zone_) bands.push_back(b.geom.clone());
+      grown_zone_.emplace_back(plot_poly_.ctx().union_of(bands).buffer(p_.W_SLOPE_TARGET / 3.0, kQuadSegs));
+    }
+    return any_meets(grown_zone_, g);
+  }
+  static bool any_meets(const std::deque<PreparedGeom>& parts, const geo::Geom& g) {
+    return std::any_of(parts.begin(), parts.end(), [&g](const PreparedGeom& b) { return b.prepared.intersects(g); });
   }
 
   BenchSearch& s_;
@@ -296,8 +320,8 @@ class SubPlotSearch {
   design::PolygonContours contours_;  // this sub-plot's traced levels
   const std::string layer_;
   double curr_z_out_ = 0;
-  std::optional<PreparedGeom> zone_;  // last_poly_zone
-  std::optional<PreparedGeom> grown_zone_;
+  std::deque<PreparedGeom> zone_;        // last_poly_zone, band by band
+  std::deque<PreparedGeom> grown_zone_;  // the same bands grown
   std::vector<FloorInfo> plot_report_details_;
 };
 
@@ -331,18 +355,30 @@ bool inner_length_mismatch(double len_out, double len_in, bool is_any_ring_out) 
   return !is_any_ring_out && dlen / len_out > 0.2 && dlen > 10.0;
 }
 
-BenchWidth check_bench_width(std::span<const geo::Geom> segs_out, const geo::Geom& combined_in, double W_BENCH) {
-  const geo::Geos& geos = combined_in.ctx();
+WidthSamples bench_width_samples(std::span<const geo::Geom> segs_out) {
+  WidthSamples samples;
   for (const geo::Geom& piece : segs_out) {
+    const geo::Geos& geos = piece.ctx();
     const double length = piece.length();
     const int num_p = std::max(8, static_cast<int>(length / 1.5));
-    BenchWidth w;
-    w.samples = num_p + 1;
-    w.min_w = std::numeric_limits<double>::infinity();
-    w.max_w = -w.min_w;
+    std::vector<geo::Geom>& points = samples.emplace_back();
     for (int i = 0; i <= num_p; ++i) {
       const double fraction = static_cast<double>(i) / num_p;
-      const double d = geos.point(piece.interpolate(fraction * length)).distance(combined_in);
+      points.push_back(geos.point(piece.interpolate(fraction * length)));
+    }
+  }
+  return samples;
+}
+
+BenchWidth check_bench_width(const WidthSamples& samples, const geo::Geom& combined_in, double W_BENCH) {
+  const geo::Prepared inner(combined_in);  // many distances to one geometry
+  for (const std::vector<geo::Geom>& points : samples) {
+    BenchWidth w;
+    w.samples = static_cast<int>(points.size());
+    w.min_w = std::numeric_limits<double>::infinity();
+    w.max_w = -w.min_w;
+    for (const geo::Geom& point : points) {
+      const double d = inner.distance(point);
       w.min_w = std::min(w.min_w, d);
       w.max_w = std::max(w.max_w, d);
       if (d < W_BENCH - 0.1) ++w.count_narrow;
@@ -353,6 +389,10 @@ BenchWidth check_bench_width(std::span<const geo::Geom> segs_out, const geo::Geo
     return w;
   }
   return {};
+}
+
+BenchWidth check_bench_width(std::span<const geo::Geom> segs_out, const geo::Geom& combined_in, double W_BENCH) {
+  return check_bench_width(bench_width_samples(segs_out), combined_in, W_BENCH);
 }
 
 bool next_level_fits(double dz, double dist_t, const BenchParams& p) {

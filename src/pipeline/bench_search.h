@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cad/dxf.h"
 #include "design/terrace_params.h"
@@ -79,6 +80,12 @@ struct BenchWidth {
   int samples = 0;
 };
 BenchWidth check_bench_width(std::span<const geo::Geom> segs_out, const geo::Geom& combined_in, double W_BENCH);
+
+// The same test with the outer pieces' sample points made beforehand: a
+// level tries many candidates against the same pieces.
+using WidthSamples = std::vector<std::vector<geo::Geom>>;  // points, piece by piece
+WidthSamples bench_width_samples(std::span<const geo::Geom> segs_out);
+BenchWidth check_bench_width(const WidthSamples& samples, const geo::Geom& combined_in, double W_BENCH);
 
 // A next level whose contour lies dist_t from the level's longest outer piece
 // and dz below it fits when dist_t >= W_TOTAL_REQUIRED and the batter is no

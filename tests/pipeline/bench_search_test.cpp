@@ -272,6 +272,22 @@ TEST_F(BenchSearchRun, InnerEdgeReachingIntoTheBatterAboveEndsTheLevel) {
   EXPECT_EQ(warnings, 1) << refused;
 }
 
+TEST_F(BenchSearchRun, NegativeBatterWidthShrinksTheZoneWhole) {
+  // A batter width below 0 (the dialog lets it through) shrinks the 0.2 m
+  // bands of the zone to nothing: no inner edge is ever refused for it, and
+  // the next level is the first candidate clear of the zone.
+  make_grid({0, 0, 120, 60}, [](double x, double) { return 100 + 0.08 * x; });
+  BenchSearch s = search({3.0, -3.0, 60, 3.0});
+  const auto record = search_benches(s, box(0, 0, 120, 60), 0);
+  ASSERT_TRUE(record);
+  ASSERT_GE(record->floors.size(), 3u);
+  for (size_t i = 0; i + 1 < record->floors.size(); ++i) {
+    EXPECT_NEAR(record->floors[i].z - record->floors[i + 1].z, record->floors[i].h, 1e-9) << i;
+    EXPECT_GT(record->floors[i].h, 0) << i;
+  }
+  EXPECT_TRUE(texts("error").empty());
+}
+
 TEST_F(BenchSearchRun, SubPlotWithoutSamplesKeepsItsLayerAndGivesNoRecord) {
   make_grid({0, 0, 40, 40}, [](double x, double) { return 100 + 0.1 * x; });
   BenchSearch s = search();
