@@ -9,6 +9,7 @@
 
 #include "base/files.h"
 #include "base/numtext.h"
+#include "base/strings.h"
 #include "base/xml.h"
 #include "design/split.h"
 
@@ -23,6 +24,7 @@ const char* const kStarting = "Đang khởi tạo KML thực địa từ dữ li
 const char* const kNoInputKml = "Không tìm thấy file gốc để sao chép bản Hybrid.";
 const char* const kMerging = "Đang sao chép và trộn dữ liệu vào nền KML gốc...";
 
+std::string parcels_merged(std::size_t n) { return "Đã tích hợp xong KML cho " + std::to_string(n) + " lô đất."; }
 std::string overlay_written(const std::string& file) { return "--- XUẤT KML THÀNH CÔNG: " + file + " ---"; }
 std::string hybrid_written(const std::string& file) { return "--- XUẤT KML HYBRID THÀNH CÔNG: " + file + " ---"; }
 std::string export_failed(const std::string& error) { return "Lỗi xuất KML: " + error; }
@@ -42,6 +44,14 @@ std::string level_label(const std::string& clean_id, int p_idx, const FloorInfo&
          base::format_fixed(floor.z, 1) + "m";
 }
 std::string contour_name(double level) { return base::format_real(level) + "m"; }
+
+std::string batch_folder_name(const std::string& timemask) { return "PHÂN LUỐNG HÀNG LOẠT_" + timemask; }
+const char* const kRowLabelsFolderName = "Nhãn Hàng - Luống (Points)";
+std::string parcel_labels_folder_name(const std::string& key) { return "Nhãn " + key + " (Points)"; }
+std::string parcel_folder_name(const std::string& name) { return "Lô: " + name; }
+std::string parcel_label(const std::string& name) { return "TÊN LÔ: " + name; }
+const char* const kRowsFolderName = "Hàng trồng (Lines)";
+std::string row_style_id(const std::string& key) { return "style_rows_" + key; }
 
 // ---- Heights and gaps.
 
@@ -117,6 +127,7 @@ void add_shared_styles(KmlTree& kml) {
 
 // The text of a coordinates element: "lon,lat,alt" for every point, joined
 // by one blank. The points are local; they go back to WGS84 in one batch.
+// altitude(out, p) appends the point's altitude.
 template <class P, class Altitude>
 std::string coordinates(const BuildContext& ctx, const std::vector<P>& pts, Altitude altitude) {
   const std::size_t n = pts.size();
@@ -135,10 +146,15 @@ std::string coordinates(const BuildContext& ctx, const std::vector<P>& pts, Alti
     out += ',';
     base::append_real(out, lat[i]);
     out += ',';
-    base::append_real(out, altitude(pts[i]));
+    altitude(out, pts[i]);
   }
   return out;
 }
+
+// Terrace edges and their labels: the drawn height plus the lift.
+void lifted(std::string& out, const geo::XYZ& p) { base::append_real(out, p.z + kEdgeLift); }
+// Planting rows and labels lie on the ground.
+void on_ground(std::string& out, const geo::XY&) { out += '0'; }
 
 void add_line_string(KmlTree& kml, xmlNode* placemark, const std::string& coords) {
   xmlNode* line = kml.element(placemark, "LineString");
@@ -153,8 +169,6 @@ void add_point(KmlTree& kml, xmlNode* placemark, const std::string& altitude_mod
 }
 
 // ---- Terraces and contours ("contour").
-
-double lifted(const geo::XYZ& p) { return p.z + kEdgeLift; }
 
 // One Placemark per piece of the edge that is a line (two points or more).
 void add_edge_placemarks(KmlTree& kml, const BuildContext& ctx, xmlNode* folder, const std::vector<geo::XYZ>& edge,
@@ -196,7 +210,7 @@ void add_terrace_folders(KmlTree& kml, const BuildContext& ctx, xmlNode* labels)
 
 void add_contour_lines(KmlTree& kml, const BuildContext& ctx, xmlNode* folder, double level,
                        const std::vector<numeric::Polyline>& lines) {
-  const auto altitude = [level](const geo::XY&) { return level + Z_OFFSET_KML; };
+  const auto altitude = [level](std::string& out, const geo::XY&) { base::append_real(out, level + Z_OFFSET_KML); };
   for (const numeric::Polyline& line : lines) {
     if (line.size() < 2) continue;
     xmlNode* pm = kml.element(folder, "Placemark");
@@ -231,12 +245,85 @@ void add_surface_content(KmlTree& kml, const BuildContext& ctx) {
   add_contour_folders(kml, ctx);
 }
 
+// ---- Planting rows ("generate_straight_rows").
+
+// The text before a row label's first "-", trimmed: the bed "L3" of
+// "L3-H1", the whole "H7" without beds.
+std::string row_display_name(const std::string& label) {
+  return std::string(base::strip(std::string_view(label).substr(0, label.find('-'))));
+}
+
+// With beds only the first row of each bed ("-H1") is labelled, every row
+// without beds; each piece of a cut row counts as a row.
+bool row_gets_label(const design::PlantingRow& row, bool beds) {
+  if (!beds) return true;
+  const std::string_view label = row.label;
+  return label.size() >= 3 && label.substr(label.size() - 3) == "-H1";
+}
+
+void add_ground_point(KmlTree& kml, xmlNode* placemark, const std::string& coords) {
+  add_point(kml, placemark, "clampToGround", coords);
+}
+
+// The parcel's name at its centroid, then its rows, each followed (in the
+// parcel's label folder) by its label when it gets one.
+void add_parcel(KmlTree& kml, const BuildContext& ctx, xmlNode* batch, xmlNode* labels, const PlantingEntry& entry,
+                bool beds) {
+  const ParcelPlanting& parcel = entry.parcel;
+  xmlNode* folder = kml.folder(batch, parcel_folder_name(parcel.name));
+  xmlNode* name = kml.element(folder, "Placemark");
+  kml.text(name, "name", parcel_label(parcel.name));
+  kml.text(name, "styleUrl", "#s_label");
+  std::string centre;
+  base::append_real(centre, parcel.center_gps.x);
+  centre += ',';
+  base::append_real(centre, parcel.center_gps.y);
+  add_ground_point(kml, name, centre + ",0");
+
+  xmlNode* rows = kml.folder(folder, kRowsFolderName);
+  xmlNode* row_labels = kml.folder(labels, parcel_labels_folder_name(entry.key));
+  const std::string style_url = "#" + row_style_id(entry.key);
+  for (const design::PlantingRow& row : parcel.geoms) {
+    xmlNode* pm = kml.element(rows, "Placemark");
+    kml.text(pm, "name", row.label);
+    kml.text(pm, "styleUrl", style_url);
+    xmlNode* line = kml.element(pm, "LineString");
+    kml.text(line, "tessellate", "1");
+    kml.text(line, "altitudeMode", "clampToGround");
+    kml.text(line, "coordinates", coordinates(ctx, row.coords, on_ground));
+    if (row.coords.empty() || !row_gets_label(row, beds)) continue;
+    xmlNode* label = kml.element(row_labels, "Placemark");
+    kml.text(label, "name", row_display_name(row.label));
+    kml.text(label, "styleUrl", "#s_label");
+    add_ground_point(kml, label, coordinates(ctx, std::vector<geo::XY>{row.coords.front()}, on_ground));
+  }
+}
+
+// The batch folder with the label folder first, one folder per parcel, and
+// each parcel's row style after the batch folder. Every parcel has the same
+// colour and width.
+void add_planting_content(KmlTree& kml, const BuildContext& ctx) {
+  const design::RowPlantingParams p_row = ctx.p_row.value_or(design::RowPlantingParams{});
+  const std::string color = kml_color_from_rgb(p_row.kml_color);
+  const std::string width = base::format_real(p_row.kml_width);
+  xmlNode* batch = kml.folder(kml.document(), batch_folder_name(ctx.p.timemask));
+  xmlNode* labels = kml.folder(batch, kRowLabelsFolderName);
+  for (const PlantingEntry& entry : ctx.batch_results) {
+    add_parcel(kml, ctx, batch, labels, entry, p_row.has_beds());
+    add_line_style(kml, row_style_id(entry.key), color, width);
+  }
+}
+
 // ---- The overlay file.
 
-KmlTree build_overlay(const BuildContext& ctx) {
+KmlTree build_overlay(BuildContext& ctx) {
   KmlTree kml;
   add_shared_styles(kml);
   if (ctx.p.mode == "contour") add_surface_content(kml, ctx);
+  if (ctx.p.mode == "generate_straight_rows") {
+    add_planting_content(kml, ctx);
+    ctx.log(parcels_merged(ctx.batch_results.size()));
+  }
   return kml;
 }
 

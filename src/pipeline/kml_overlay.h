@@ -14,9 +14,11 @@ namespace rc::pipeline {
 
 // Writes both files into the project folder. In "contour" the overlay holds
 // the adaptive terrace edges with a label per level and the natural contours
-// of every feature of fatherof_all_plots_data. Failures do not end the
-// build: they put one "error" item ("Lỗi xuất KML: " and the error), and
-// what was written before stays (each file appears whole or not at all).
+// of every feature of fatherof_all_plots_data; in "generate_straight_rows"
+// the rows of every parcel of batch_results with parcel and row labels.
+// Failures do not end the build: they put one "error" item ("Lỗi xuất KML: "
+// and the error), and what was written before stays (each file appears whole
+// or not at all).
 void export_kml_overlays(BuildContext& ctx);
 
 // A KML colour (alpha, blue, green, red) made from a "#RRGGBB" text: "ff"

@@ -27,7 +27,7 @@ constexpr ModeEntry kModes[] = {
     {"", nullptr, nullptr},  // placeholder so the table is never empty
     {"contour", run_surface_mode, export_kml_overlays},
     {"auto_route", run_surface_mode, nullptr},
-    {"generate_straight_rows", run_planting_mode, nullptr},
+    {"generate_straight_rows", run_planting_mode, export_kml_overlays},
     {"3dRoad", build_road_3d, nullptr},
     {"line", build_line_profile, nullptr},
 };

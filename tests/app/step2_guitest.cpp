@@ -26,15 +26,7 @@ class Step2Test : public StepTest {
 
   // Presses the step 2 button and picks `kml`; returns the selection window
   // (empty when none opened).
-  std::string open_step2(const fs::path& kml) {
-    test::Steps steps(tk, {test::answer_file_dialog(tk, kml, &kml_dialog)});
-    tk.call(W::btn_step2, "invoke");
-    EXPECT_TRUE(steps.done()) << "no file dialog was shown";
-    const auto wins = windows_of_class(S2::kClass);
-    if (wins.empty()) return "";
-    wait_mapped(wins.back());
-    return wins.back();
-  }
+  std::string open_step2(const fs::path& kml) { return StepTest::open_step2(kml, &kml_dialog); }
 
   std::string mode_of(const std::string& win) {
     return tk.get_var(tk.call(win + S2::mode_radio(0), "cget", "-variable").str()).str();

@@ -11,6 +11,7 @@
 
 #include "app/input_dialog.h"
 #include "app/smart_input_dialog.h"
+#include "app/step2_window.h"
 #include "app/step_windows.h"
 #include "app_fixture.h"
 #include "base/files.h"
@@ -141,6 +142,19 @@ class StepTest : public AppTest {
       out.push_back(base::path_to_utf8(e.path().filename()));
     std::sort(out.begin(), out.end());
     return out;
+  }
+
+  // Presses the step 2 button and picks `kml` in the file dialog (recording
+  // what the dialog showed in *seen); returns the selection window once it
+  // is on screen, or "" when none opened.
+  std::string open_step2(const std::filesystem::path& kml, test::FileDialogSeen* seen = nullptr) {
+    test::Steps steps(tk, {test::answer_file_dialog(tk, kml, seen)});
+    tk.call(Ridgecraft::Widgets::btn_step2, "invoke");
+    EXPECT_TRUE(steps.done()) << "no file dialog was shown";
+    const auto wins = windows_of_class(Step2Window::kClass);
+    if (wins.empty()) return "";
+    wait_mapped(wins.back());
+    return wins.back();
   }
 
   test::ScratchDir work;

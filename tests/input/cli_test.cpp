@@ -404,7 +404,9 @@ TEST_P(CliPlanting, LaunchLaysOutRowsInsideTheSetBackAreas) {
                                         "3D_Result_generate_straight_rows_" + namemask + "_.dxf",
                                         "BAO_CAO_PHAN_LUONG_Lô_Chè_1.txt", "BAO_CAO_PHAN_LUONG_Lô_chữ_U.txt",
                                         "BAO_CAO_TONG_HOP_PHAN_LUONG_" + namemask + "_2024-01-02-030405.txt",
-                                        "THONG_KE_SO_DO_V1_2024-01-02-030405.csv", "csv"}));
+                                        "HYBRID_ORIGINAL_PLUS_" + namemask + ".kml",
+                                        "THONG_KE_SO_DO_V1_2024-01-02-030405.csv", "ZELK_3D_KML_" + namemask + ".kml",
+                                        "csv"}));
     EXPECT_EQ(list_dir(folder / "csv"),
               (std::vector<std::string>{"CHI_TIET_Lô_Chè_1.csv", "CHI_TIET_Lô_chữ_U.csv",
                                         "TONG_HOP_PHAN_LUONG_" + namemask + ".csv"}));

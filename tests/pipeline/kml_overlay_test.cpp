@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "base/files.h"
+#include "design/planting_layout.h"
+#include "design/planting_params.h"
 #include "pipeline/build_context.h"
 #include "pipeline/kml_readback.h"
 #include "pipeline/modes.h"
@@ -35,7 +37,7 @@ const char* const kHybridName = "HYBRID_ORIGINAL_PLUS_Khu_đồi_2024-05-01-1015
 const std::string kOverlayDone = std::string("--- XUẤT KML THÀNH CÔNG: ") + kOverlayName + " ---";
 const std::string kHybridDone = std::string("--- XUẤT KML HYBRID THÀNH CÔNG: ") + kHybridName + " ---";
 
-const char* const kSharedStyles = "Style s_outer\nStyle s_inner\nStyle s_label\n";
+const std::string kSharedStyles = "Style s_outer\nStyle s_inner\nStyle s_label\n";
 
 // A user's KML: two parcels and a point in a folder, with a style of its own.
 const char* const kUserKml = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -347,6 +349,113 @@ TEST(KmlOverlay, KmlColourTakesBlueGreenRedBehindOpaqueAlpha) {
                         Case{"123456", "ff563412"}, Case{"#abc", "ffcab"}, Case{"", "ff"}, Case{"#", "ff"}}) {
     EXPECT_EQ(pipeline::kml_color_from_rgb(c.rgb), c.kml) << c.rgb;
   }
+}
+
+// ---------------------------------------------------------------- planting rows
+
+pipeline::PlantingEntry parcel(std::string key, std::string name, geo::XY centre,
+                               std::vector<design::PlantingRow> rows) {
+  pipeline::PlantingEntry e;
+  e.key = std::move(key);
+  e.parcel.name = std::move(name);
+  e.parcel.center_gps = centre;
+  e.parcel.geoms = std::move(rows);
+  return e;
+}
+
+design::PlantingRow row(std::string label, std::vector<geo::XY> coords) { return {std::move(coords), std::move(label)}; }
+
+const std::string kPlantingStart = "PHÂN LUỐNG HÀNG LOẠT_2024-05-01-101500";
+
+TEST(KmlOverlayPlanting, BedsGetOneLabelPerBedAndEveryRowItsLine) {
+  OverlayRun run("generate_straight_rows");
+  design::RowPlantingParams p_row;  // beds of 3 m
+  p_row.kml_color = "#1a2b3c";
+  p_row.kml_width = 2.5;
+  run.ctx().p_row = p_row;
+  std::vector<design::PlantingRow> bed3;
+  for (int r = 1; r <= 12; ++r) bed3.push_back(row("L3-H" + std::to_string(r), {{0, r * 1.0}, {20, r * 1.0}}));
+  // A row that the parcel cut in two: each piece is a row and gets a label.
+  bed3.insert(bed3.begin() + 1, row("L3-H1", {{25, 1.0}, {30, 1.0}}));
+  run.ctx().batch_results = {
+      parcel("Lô_1", "Lô 1", {105.80051234567891, 21.000123}, bed3),
+      parcel("Lô_1_2", "Lô 1!", {105.81, 21.01}, {row("L13-H1", {{0, 50}, {9, 50}}), row("L13-H2", {{0, 51}, {9, 51}})}),
+  };
+  EXPECT_EQ(run.run(), (Items{{"log", kStarting}, {"log", "Đã tích hợp xong KML cho 2 lô đất."}, {"log", kNoInput},
+                              {"log", kOverlayDone}}));
+  const KmlXml kml(run.overlay());
+  std::string rows1;
+  for (int r = 1; r <= 12; ++r) rows1 += "      Placemark L3-H" + std::to_string(r) + "\n" + (r == 1 ? "      Placemark L3-H1\n" : "");
+  EXPECT_EQ(kml.outline(), kSharedStyles + "Folder " + kPlantingStart +
+                               "\n"
+                               "  Folder Nhãn Hàng - Luống (Points)\n"
+                               "    Folder Nhãn Lô_1 (Points)\n"
+                               "      Placemark L3\n"
+                               "      Placemark L3\n"
+                               "    Folder Nhãn Lô_1_2 (Points)\n"
+                               "      Placemark L13\n"
+                               "  Folder Lô: Lô 1\n"
+                               "    Placemark TÊN LÔ: Lô 1\n"
+                               "    Folder Hàng trồng (Lines)\n" +
+                               rows1 +
+                               "  Folder Lô: Lô 1!\n"
+                               "    Placemark TÊN LÔ: Lô 1!\n"
+                               "    Folder Hàng trồng (Lines)\n"
+                               "      Placemark L13-H1\n"
+                               "      Placemark L13-H2\n"
+                               "Style style_rows_Lô_1\n"
+                               "Style style_rows_Lô_1_2\n");
+  // The parcel's name at its centroid as given, on the ground.
+  EXPECT_EQ(kml.texts("//k:Folder[k:name='Lô: Lô 1']/k:Placemark/k:Point/k:coordinates"),
+            (std::vector<std::string>{"105.80051234567891,21.000123,0"}));
+  EXPECT_EQ(kml.texts("//k:Placemark/k:Point/k:altitudeMode"), std::vector<std::string>(5, "clampToGround"));
+  // Rows: styled by their parcel, draped on the ground.
+  const std::string first_row = "//k:Folder[k:name='Lô: Lô 1']//k:Placemark[k:name='L3-H2']";
+  EXPECT_EQ(kml.texts(first_row + "/k:styleUrl"), (std::vector<std::string>{"#style_rows_Lô_1"}));
+  EXPECT_EQ(kml.texts(first_row + "/k:LineString/k:tessellate"), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(kml.texts(first_row + "/k:LineString/k:altitudeMode"), (std::vector<std::string>{"clampToGround"}));
+  const std::string coords = kml.texts(first_row + "/k:LineString/k:coordinates").at(0);
+  expect_coordinates(run, coords, {{0, 2, 0}, {20, 2, 0}});
+  EXPECT_EQ(coords.substr(coords.size() - 2), ",0");
+  // Labels at the first point of their row piece.
+  const auto labels = kml.texts("//k:Folder[k:name='Nhãn Lô_1 (Points)']/k:Placemark/k:Point/k:coordinates");
+  ASSERT_EQ(labels.size(), 2u);
+  expect_coordinates(run, labels[0], {{0, 1, 0}});
+  expect_coordinates(run, labels[1], {{25, 1, 0}});
+  // One colour and width for every parcel: alpha, blue, green, red.
+  EXPECT_EQ(kml.texts("//k:Style[starts-with(@id, 'style_rows_')]/k:LineStyle/*"),
+            (std::vector<std::string>{"ff3c2b1a", "2.5", "ff3c2b1a", "2.5"}));
+}
+
+TEST(KmlOverlayPlanting, WithoutBedsEveryRowIsLabelledWithItsOwnLabel) {
+  for (const double bed_width : {0.0, -1.0}) {
+    OverlayRun run("generate_straight_rows");
+    design::RowPlantingParams p_row;
+    p_row.bed_width = bed_width;
+    run.ctx().p_row = p_row;
+    run.ctx().batch_results = {parcel("A", "A", {105.8, 21.0},
+                                      {row("H1", {{0, 0}, {5, 0}}), row("H2", {{0, 1}, {5, 1}}),
+                                       row(" H3 ", {{0, 2}, {5, 2}}), row("H4-x", {{0, 3}, {5, 3}})})};
+    run.run();
+    const KmlXml kml(run.overlay());
+    EXPECT_EQ(kml.texts("//k:Folder[k:name='Nhãn A (Points)']/k:Placemark/k:name"),
+              (std::vector<std::string>{"H1", "H2", "H3", "H4"}));
+    // The dialog's default colour and width.
+    EXPECT_EQ(kml.texts("//k:Style[@id='style_rows_A']/k:LineStyle/*"), (std::vector<std::string>{"ff00FF00", "2.0"}));
+  }
+}
+
+TEST(KmlOverlayPlanting, NoParcelsGiveTheBatchFolderWithItsEmptyLabelFolder) {
+  OverlayRun run("generate_straight_rows");
+  run.write_input(kUserKml);
+  EXPECT_EQ(run.run(), (Items{{"log", kStarting},
+                              {"log", "Đã tích hợp xong KML cho 0 lô đất."},
+                              {"log", kMerging},
+                              {"log", kHybridDone},
+                              {"log", kOverlayDone}}));
+  EXPECT_EQ(KmlXml(run.overlay()).outline(),
+            kSharedStyles + "Folder " + kPlantingStart + "\n  Folder Nhãn Hàng - Luống (Points)\n");
+  EXPECT_EQ(KmlXml(run.overlay()).count("//k:Folder[k:name='" + kPlantingStart + "']/*"), 2u);
 }
 
 // ---------------------------------------------------------------- the merged copy

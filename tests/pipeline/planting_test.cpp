@@ -141,6 +141,10 @@ TEST_F(PlantingBeds, TheRunLogsEachParcelAndEachReport) {
       "log: Đã xuất báo cáo tổng hợp hàng loạt: " + kBatchText,
       "log: Đã xuất CSV tổng hợp: " + kBatchCsv.substr(4),
       "log: --- ĐÃ XUẤT BÁO CÁO PHÂN NHÓM: THONG_KE_SO_DO_V1_2024-05-01-101500.csv ---",
+      "log: Đang khởi tạo KML thực địa từ dữ liệu băng thích ứng cho đa đối tượng...",
+      "log: Đã tích hợp xong KML cho 4 lô đất.",
+      "log: Không tìm thấy file gốc để sao chép bản Hybrid.",
+      "log: --- XUẤT KML THÀNH CÔNG: ZELK_3D_KML_Khu_đồi_Site_2024-05-01-101500.kml ---",
       std::string("done: ") + kFinal,
   };
   EXPECT_EQ(planting_items(build->run), expected);
@@ -574,6 +578,10 @@ TEST(PlantingRun, AParcelTooLargeForItsSpacingIsSkippedWithAnError) {
       "log: Đã xuất báo cáo: BAO_CAO_PHAN_LUONG_Lô_hẹp.txt",
       "log: Đã xuất CSV chi tiết: CHI_TIET_Lô_hẹp.csv",
       "log: --- ĐÃ XUẤT BÁO CÁO PHÂN NHÓM: THONG_KE_SO_DO_V1_2024-05-01-101500.csv ---",
+      "log: Đang khởi tạo KML thực địa từ dữ liệu băng thích ứng cho đa đối tượng...",
+      "log: Đã tích hợp xong KML cho 1 lô đất.",
+      "log: Không tìm thấy file gốc để sao chép bản Hybrid.",
+      "log: --- XUẤT KML THÀNH CÔNG: ZELK_3D_KML_Khu_đồi_Site_2024-05-01-101500.kml ---",
       std::string("done: ") + kFinal,
   };
   EXPECT_EQ(planting_items(b.run), expected);
