@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -81,6 +82,12 @@ std::string format_fixed(double v, int decimals) {
 }
 
 std::string format_int(std::int64_t v) { return std::to_string(v); }
+
+std::string format_int(std::int64_t v, int min_digits) {
+  char out[32];
+  std::snprintf(out, sizeof out, "%0*lld", v < 0 ? min_digits + 1 : min_digits, static_cast<long long>(v));
+  return out;
+}
 
 std::string format_rounded(double v, int decimals) {
   if (!std::isfinite(v)) return format_real(v);

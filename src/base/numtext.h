@@ -32,6 +32,9 @@ std::string format_real(double v);
 void append_real(std::string& out, double v);
 std::string format_fixed(double v, int decimals);
 std::string format_int(std::int64_t v);
+// An integer with at least min_digits digits, zeros in front ({:02d}: 7 gives
+// "07", 123 gives "123"; a sign comes before the zeros).
+std::string format_int(std::int64_t v, int min_digits);
 std::string format_rounded(double v, int decimals);
 
 std::optional<double> parse_real(std::string_view text);

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <exception>
 
+#include "base/numtext.h"
 #include "design/contour_pieces.h"
 #include "design/draw3d.h"
 #include "geo/min_area_rect.h"
@@ -256,9 +257,7 @@ std::vector<geo::Geom> draw_sub_plots(const SplitContext& ctx, const std::vector
 }
 
 std::string sub_plot_layer(std::string_view clearn_selected_name, std::size_t idx) {
-  char digits[24];
-  std::snprintf(digits, sizeof digits, "%02zu", idx);
-  return "3D-SUB_PLOT_" + std::string(clearn_selected_name) + "_" + digits;
+  return "3D-SUB_PLOT_" + std::string(clearn_selected_name) + "_" + base::format_int(static_cast<std::int64_t>(idx), 2);
 }
 
 std::vector<geo::Geom> generate_sub_plots_by_branchnew(const SplitContext& ctx, const geo::Geom& clean_poly,

@@ -1,6 +1,5 @@
 #include "pipeline/adaptive_report.h"
 
-#include <cstdio>
 
 #include "base/files.h"
 #include "base/numtext.h"
@@ -32,12 +31,6 @@ std::string table_row(const std::string (&fields)[7]) {
 }
 
 std::string point_text(geo::XY p) { return base::format_fixed(p.x, 2) + "," + base::format_fixed(p.y, 2); }
-
-std::string two_digits(int idx) {
-  char out[16];
-  std::snprintf(out, sizeof out, "%02d", idx);
-  return out;
-}
 
 }  // namespace
 
@@ -71,7 +64,7 @@ std::string adaptive_report_text(const AdaptiveReport& r) {
   line("3. CHI TIẾT THEO TỪNG PHÂN KHU:");
   if (r.all_plots_data) {
     for (const auto& [idx, plot] : *r.all_plots_data) {
-      line(">>> PHÂN KHU [" + two_digits(idx) + "] <<<");
+      line(">>> PHÂN KHU [" + base::format_int(idx, 2) + "] <<<");
       line(" - Diện tích: " + format_fixed(plot.area, 2) + " m2 (" + format_fixed(plot.area / 10000, 4) + " ha)");
       line(" - Phạm vi cao độ: " + format_fixed(plot.z_range.first, 2) + "m -> " +
            format_fixed(plot.z_range.second, 2) + "m");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -38,14 +37,9 @@ constexpr int kQuadSegs = 16;
 const char* const kLineInfoLayer = "3D_LINE_INFO";
 const char* const kWarningLayer = "3D_DEBUG_WARNING";
 
-std::string two_digits(int idx) {
-  char out[16];
-  std::snprintf(out, sizeof out, "%02d", idx);
-  return out;
-}
 std::string f2(double v) { return base::format_fixed(v, 2); }
 
-std::string plot_tag(const std::string& name_b, int idx) { return "[" + name_b + " ,Phan khu " + two_digits(idx) + "]"; }
+std::string plot_tag(const std::string& name_b, int idx) { return "[" + name_b + " ,Phan khu " + base::format_int(idx, 2) + "]"; }
 
 std::string sub_plot_heading(const std::string& name_b, int idx, double l_z_max, double l_z_min, double area) {
   return "\n" + plot_tag(name_b, idx) + " Cao do: " + base::format_fixed(l_z_max, 1) + "m -> " +

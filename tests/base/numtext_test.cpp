@@ -124,6 +124,17 @@ TEST(FormatRounded, RoundsTheExactBinaryValueThenWritesTheShortestText) {
   for (const Case& c : cases) EXPECT_EQ(format_rounded(c.value, c.decimals), c.text) << c.value;
 }
 
+TEST(FormatInt, ZerosInFrontUpToTheWidth) {
+  struct Case {
+    std::int64_t v;
+    int digits;
+    const char* want;
+  };
+  const Case cases[] = {{0, 2, "00"}, {7, 2, "07"}, {10, 2, "10"}, {100, 2, "100"},
+                        {-3, 2, "-03"}, {42, 1, "42"}, {5, 0, "5"}};
+  for (const Case& c : cases) EXPECT_EQ(format_int(c.v, c.digits), c.want) << c.v << " " << c.digits;
+}
+
 TEST(ParseReal, AcceptsWhatAUserTypes) {
   const ParseCase cases[] = {
       {"10", 10.0},
