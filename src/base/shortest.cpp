@@ -654,6 +654,22 @@ char* write_shortest(char* out, double v) {
   return write_text(out, b, b.be == 0x7FF ? Digits{0, 0} : shortest(b));
 }
 
+char* write_decimal(char* out, DecimalParts parts) {
+  u64 d = parts.digits;
+  int e = parts.exponent;
+  if (d != 0) strip_trailing_zeros(d, e);
+  if (d == 0 || e >= 0) {
+    // A whole number: its text may need the double's exact value (above
+    // 2^53), which the ordinary path has; the conversion rounds to nearest.
+    const double x = static_cast<double>(d * kPow10U64[static_cast<size_t>(e)]);
+    return write_shortest(out, parts.negative ? -x : x);
+  }
+  Bits b{};
+  b.be = 1;  // finite; the rest of the bits serve only whole numbers
+  b.negative = parts.negative;
+  return write_text(out, b, Digits{d, e});
+}
+
 std::to_chars_result to_chars_shortest(char* first, char* last, double v) {
   if (last - first >= static_cast<std::ptrdiff_t>(kShortestBufferSize)) return {write_shortest(first, v), std::errc()};
   char buf[kShortestBufferSize];

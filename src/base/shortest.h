@@ -45,6 +45,15 @@ inline constexpr std::size_t kShortestBufferSize = 32;
 // text are unspecified.
 char* write_shortest(char* out, double v);
 
+// The text write_shortest gives for the double nearest to
+// (negative ? -1 : 1) * digits * 10^exponent, when those digits (trailing
+// zeros aside) are that double's shortest digits. They are whenever the
+// value has at most 15 significant digits and the double's spacing there is
+// finer than a unit of the last decimal: a coordinate rounded to a millionth
+// below 2e9, say. No search is made, so this is several times faster.
+// exponent <= 0 and digits < 10^17; the same room rules as write_shortest.
+char* write_decimal(char* out, DecimalParts parts);
+
 // Drop-in for std::to_chars(first, last, v): the same text, or
 // {last, std::errc::value_too_large} when it does not fit.
 std::to_chars_result to_chars_shortest(char* first, char* last, double v);

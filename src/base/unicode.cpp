@@ -141,21 +141,32 @@ std::string replace_controls(std::string_view s, char32_t by) {
   return to_utf8(u);
 }
 
-std::string_view cut_utf8(std::string_view s, size_t max_bytes) {
-  if (s.size() <= max_bytes) return s;
+namespace {
+
+// The longest start of s that holds at most `max` units (bytes, or code
+// points) and does not end between a letter and its accent marks.
+std::string_view cut_at(std::string_view s, size_t max, bool count_bytes) {
   const auto* p = reinterpret_cast<const uint8_t*>(s.data());
   const auto n = static_cast<int32_t>(s.size());
-  // A cut may fall before any character that is not an accent mark: the last
-  // such start within max_bytes is where s is cut (s itself is longer).
   size_t cut = 0;
+  size_t units = 0;  // units before the character that starts at i
   int32_t i = 0;
-  while (i < n && static_cast<size_t>(i) <= max_bytes) {
+  while (i < n) {
     const int32_t start = i;
     UChar32 c;
     U8_NEXT_OR_FFFD(p, i, n, c);
+    if (units > max) break;
     if (!is_nonspacing_mark(static_cast<char32_t>(c))) cut = static_cast<size_t>(start);
+    units += count_bytes ? static_cast<size_t>(i - start) : 1;
   }
+  if (units <= max) return s;
   return s.substr(0, cut);
 }
+
+}  // namespace
+
+std::string_view cut_code_points(std::string_view s, size_t max_chars) { return cut_at(s, max_chars, false); }
+
+std::string_view cut_utf8(std::string_view s, size_t max_bytes) { return cut_at(s, max_bytes, true); }
 
 }  // namespace rc::base

@@ -49,5 +49,7 @@ std::string replace_controls(std::string_view s, char32_t by = U'_');
 // letter and the accent marks that follow it ("ế" written as e + marks stays
 // whole or goes whole).
 std::string_view cut_utf8(std::string_view s, size_t max_bytes);
+// The same for a number of characters (code points) instead of bytes.
+std::string_view cut_code_points(std::string_view s, size_t max_chars);
 
 }  // namespace rc::base

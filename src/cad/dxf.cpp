@@ -109,9 +109,20 @@ bool is_valid_table_name(std::string_view name) {
 // ---------------------------------------------------------------------------
 // DocumentImpl
 
+std::string written_name(std::string_view name, std::unordered_set<std::string>& taken) {
+  std::string candidate(base::cut_code_points(name, kMaxTableNameChars));
+  for (int k = 1; taken.count(fold_name(candidate)); ++k) {
+    const std::string suffix = "_" + std::to_string(k);
+    candidate = std::string(base::cut_code_points(name, kMaxTableNameChars - suffix.size())) + suffix;
+  }
+  taken.insert(fold_name(candidate));
+  return candidate;
+}
+
 DocumentImpl::DocumentImpl() {
   LayerRec zero;
   zero.name = "0";
+  zero.written = written_name(zero.name, written_layers_);
   zero.defined = true;
   layers_.push_back(zero);
   layer_by_folded_.emplace("0", 0);
@@ -121,6 +132,7 @@ DocumentImpl::DocumentImpl() {
 
   auto ms = std::make_unique<SpaceRec>();
   ms->name = "*Model_Space";
+  ms->written = written_name(ms->name, written_blocks_);
   ms->folded = fold_name(ms->name);
   ms->api.reset(new EntitySpace(this, 0));
   spaces_.push_back(std::move(ms));
@@ -140,6 +152,7 @@ std::uint32_t DocumentImpl::layer_for_entity(const std::string& name) {
       id = static_cast<std::uint32_t>(layers_.size());
       LayerRec rec;
       rec.name = name;
+      rec.written = written_name(name, written_layers_);
       layers_.push_back(std::move(rec));
       layer_by_folded_.emplace(std::move(folded), id);
     }
@@ -182,6 +195,8 @@ void DocumentImpl::define_layer(std::string_view name, int color, std::string_vi
   }
   LayerRec& rec = layers_[id];
   rec.name = std::string(name);  // the creator's spelling wins over a spelling entities used first
+  if (!rec.written.empty()) written_layers_.erase(fold_name(rec.written));
+  rec.written = written_name(rec.name, written_layers_);
   rec.defined = true;
   rec.color = color;
   rec.linetype = lt;
@@ -198,6 +213,7 @@ EntitySpace& DocumentImpl::add_block(std::string_view name) {
   const auto idx = static_cast<std::uint32_t>(spaces_.size());
   auto sp = std::make_unique<SpaceRec>();
   sp->name = std::string(name);
+  sp->written = written_name(sp->name, written_blocks_);
   sp->folded = folded;
   sp->api.reset(new EntitySpace(this, idx));
   spaces_.push_back(std::move(sp));

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cad/dxf.h"
@@ -28,6 +29,7 @@ inline constexpr size_t kDxfChunkBytes = 1 << 20;
 
 struct LayerRec {
   std::string name;     // as created (or as first used, for a layer nobody created)
+  std::string written;  // in the file: within kMaxTableNameChars and unique
   bool defined = false;  // created through add_layer/ensure_layer
   int color = 7;
   LineType linetype = LineType::kContinuous;
@@ -76,6 +78,7 @@ struct Box {
 
 struct SpaceRec {
   std::string name;
+  std::string written;  // in the file: within kMaxTableNameChars and unique
   std::string folded;
   std::vector<Ent> ents;
   std::vector<double> nums;
@@ -126,7 +129,21 @@ class DocumentImpl {
 
   std::vector<std::unique_ptr<SpaceRec>> spaces_;  // [0] is the model space
   std::unordered_map<std::string, std::uint32_t> space_by_folded_;
+
+  // The written names taken so far, case-folded, per table.
+  std::unordered_set<std::string> written_layers_;
+  std::unordered_set<std::string> written_blocks_;
 };
+
+// The most characters (code points) CAD programs take in a layer or block
+// name.
+inline constexpr size_t kMaxTableNameChars = 255;
+
+// The name a table entry is written under: the name itself when it holds at
+// most kMaxTableNameChars characters and no entry was written under it
+// (case-blind), else the name cut on a character boundary with "_1", "_2"...
+// after it, the first one free. The name taken is added to `taken`.
+std::string written_name(std::string_view name, std::unordered_set<std::string>& taken);
 
 // Unicode case folding of a UTF-8 name (the key of case-blind name lookups).
 std::string fold_name(std::string_view name);

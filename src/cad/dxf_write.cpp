@@ -32,6 +32,19 @@ static_assert(base::kShortestMaxChars + 3 <= kNumMax && base::kShortestBufferSiz
 // A group code line with its line end, e.g. " 10\n" or "330\n".
 constexpr size_t kCodeMax = 5;
 
+// Reals are written rounded to a millionth: a micrometre in a drawing of
+// metres, far below anything a site measures, while the digits beyond it
+// made a third of a drawing's size. For |v| < 2e9 (every coordinate of a
+// site) the doubles are closer together than a millionth, so the shortest
+// text of the double nearest to k / 10^6 is the digits of k themselves:
+// they are written without any search. Adding and taking away 1.5 * 2^52
+// rounds v * 10^6 to the nearest whole number (ties to even) in two
+// additions: the sum then lies in [2^52, 2^53), where doubles are whole
+// numbers, which needs |v * 10^6| < 2^51 (2.25e15). Larger values keep
+// every digit.
+constexpr double kMicrometreLimit = 2e9;
+constexpr double kRoundShift = 6755399441055744.0;  // 1.5 * 2^52
+
 // True when a finite v has no fractional part (zero included).
 inline bool is_whole(double v) {
   const auto bits = std::bit_cast<std::uint64_t>(v);
@@ -74,11 +87,24 @@ class Writer {
     p_ += n;
   }
   void real(double v) {
+    if (std::abs(v) < kMicrometreLimit) {
+      const auto k = static_cast<long long>((v * 1e6 + kRoundShift) - kRoundShift);
+      if (k % 1000000 == 0) {
+        // A whole number (zero included, and never "-0"): its digits and ".0".
+        p_ = std::to_chars(p_, p_ + 24, k / 1000000).ptr;
+        lit(".0\n");
+        return;
+      }
+      const auto digits = static_cast<std::uint64_t>(k < 0 ? -k : k);
+      p_ = base::write_decimal(p_, {digits, -6, k < 0});
+      *p_++ = '\n';
+      return;
+    }
     char* start = p_;
     p_ = base::write_shortest(p_, v);
     // Integral values written without an exponent get ".0" so that every
     // real reads as a real. Only a whole number can lack a point, so the
-    // text is searched only then (coordinates rarely are whole).
+    // text is searched only then.
     if (is_whole(v)) {
       bool plain = true;
       for (char* q = start; q < p_; ++q) plain &= *q != 'e';
@@ -273,7 +299,7 @@ struct LayerLines {
   explicit LayerLines(const std::vector<LayerRec>& layers) {
     for (const LayerRec& l : layers) {
       start.push_back(bytes.size());
-      const std::string text = "100\nAcDbEntity\n  8\n" + l.name + "\n";
+      const std::string text = "100\nAcDbEntity\n  8\n" + l.written + "\n";
       size.push_back(text.size());
       bytes += text;
       bytes.append(kSlack, '\0');
@@ -441,7 +467,7 @@ void write_layer_table(Writer& w, const Plan& h, const std::vector<LayerRec>& la
   for (size_t i = 0; i < layers.size(); ++i) {
     const LayerRec& l = layers[i];
     record_head(w, "  0\nLAYER\n", h.layer[i], h.t_layer, "100\nAcDbLayerTableRecord\n");
-    w.g_str("  2\n", l.name);
+    w.g_str("  2\n", l.written);
     w.ensure(256);
     w.lit(" 70\n0\n");
     w.g_int(" 62\n", l.defined ? l.color : 7);
@@ -498,7 +524,7 @@ void write_block_record_table(Writer& w, const Plan& h, const DocumentImpl& doc)
   }
   for (size_t i = 1; i < n_spaces; ++i) {
     record_head(w, "  0\nBLOCK_RECORD\n", h.rec[i], h.t_brec, "100\nAcDbBlockTableRecord\n");
-    w.g_str("  2\n", doc.space(i).name);
+    w.g_str("  2\n", doc.space(i).written);
     w.ensure(64);
     w.lit("340\n0\n 70\n0\n280\n1\n281\n0\n");
   }
@@ -552,7 +578,7 @@ class EntityWriter {
  private:
   static size_t longest_name(const std::vector<LayerRec>& layers) {
     size_t n = 1;
-    for (const LayerRec& l : layers) n = std::max(n, l.name.size());
+    for (const LayerRec& l : layers) n = std::max(n, l.written.size());
     return n;
   }
 
@@ -648,7 +674,7 @@ class EntityWriter {
 
   // INSERT of block space e.count.
   void insert(const Ent& e, const double* d) {
-    const std::string& block = doc_.space(e.count).name;
+    const std::string& block = doc_.space(e.count).written;
     head(block.size() + 3 * (kNumMax + kCodeMax), "  0\nINSERT\n", e, owner_);
     w_.lit("100\nAcDbBlockReference\n  2\n");
     w_.str(block);
@@ -705,7 +731,7 @@ void write_blocks(Writer& w, const Plan& h, const DocumentImpl& doc, EntityWrite
   block_begin(w, h.blk_paper, h.rec_paper, "*Paper_Space", true);
   block_end(w, h.end_paper, h.rec_paper, true);
   for (size_t i = 1; i < doc.space_count(); ++i) {
-    block_begin(w, h.blk[i], h.rec[i], doc.space(i).name, false);
+    block_begin(w, h.blk[i], h.rec[i], doc.space(i).written, false);
     entities.write_space(i);
     block_end(w, h.end[i], h.rec[i], false);
   }

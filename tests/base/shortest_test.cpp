@@ -178,6 +178,56 @@ TEST(Shortest, ShortDecimalsAndTheirNeighboursMatchTheLibrary) {
   EXPECT_EQ(check.mismatches(), 0) << "of " << check.count();
 }
 
+// Digits of a decimal with a few decimals written without the search: the
+// text std::to_chars gives for the double nearest to the decimal, for
+// millionths below 2e9 (the DXF writer's reals), hundredths, and whole
+// numbers given with zeros; every store within the room allowed.
+TEST(Shortest, WriteDecimalIsTheLibrarysTextOfTheNearestDouble) {
+  const auto decimal_text = [](std::uint64_t digits, int exponent, bool negative) {
+    char buf[kShortestBufferSize + 16];
+    std::memset(buf + kShortestBufferSize, '#', 16);
+    char* end = write_decimal(buf, {digits, exponent, negative});
+    EXPECT_EQ(std::string_view(buf + kShortestBufferSize, 16), "################");
+    return std::string(buf, static_cast<size_t>(end - buf));
+  };
+  const auto nearest = [](std::uint64_t digits, int exponent, bool negative) {
+    double scale = 1;
+    for (int i = 0; i < -exponent; ++i) scale *= 10;
+    const double v = static_cast<double>(digits) / scale;  // both exact: one rounding
+    return standard(negative ? -v : v);
+  };
+  const TextCase known[] = {{1e-6, "1e-06"},     {1e-5, "1e-05"},       {1e-4, "1e-04"},
+                            {0.000123, "0.000123"}, {652341.401235, "652341.401235"}, {1999999999.999999, "1999999999.999999"}};
+  EXPECT_EQ(decimal_text(1, -6, false), known[0].text);
+  EXPECT_EQ(decimal_text(10, -6, false), known[1].text);
+  EXPECT_EQ(decimal_text(100, -6, false), known[2].text);
+  EXPECT_EQ(decimal_text(123, -6, false), known[3].text);
+  EXPECT_EQ(decimal_text(652341401235, -6, false), known[4].text);
+  EXPECT_EQ(decimal_text(1999999999999999, -6, false), known[5].text);
+  EXPECT_EQ(decimal_text(1500000, -6, true), "-1.5");
+  EXPECT_EQ(decimal_text(12000000, -6, false), "12");  // a whole number
+  EXPECT_EQ(decimal_text(8000000, 0, false), "8e+06");
+  EXPECT_EQ(decimal_text(0, -6, false), "0");
+  EXPECT_EQ(decimal_text(1234, -6, false), "0.001234");
+
+  std::mt19937_64 rng(17);
+  long mismatches = 0;
+  for (int i = 0; i < 1'000'000; ++i) {
+    const bool negative = (rng() & 1) != 0;
+    const int exponent = -static_cast<int>(rng() % 7);  // 0 .. -6
+    std::uint64_t digits = rng() % 2'000'000'000'000'000u;
+    if (i % 3 == 0) digits %= 100000000;   // small values: 1e-06 and the like
+    if (i % 5 == 0) digits -= digits % 1000;  // trailing zeros
+    if (exponent == 0) digits %= 9'000'000'000'000'000u;
+    const std::string got = decimal_text(digits, exponent, negative && digits != 0);
+    const std::string want = nearest(digits, exponent, negative && digits != 0);
+    if (got != want && ++mismatches <= 10) {
+      ADD_FAILURE() << digits << "e" << exponent << ": std::to_chars gives " << want << ", ours " << got;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST(Shortest, WholeNumbersSubnormalsAndPowersMatchTheLibrary) {
   Checker check;
   // Every whole number up to 2^20, and spread ones up to 2^53 and beyond it,

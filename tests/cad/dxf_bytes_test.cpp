@@ -1,6 +1,6 @@
 // The bytes of a drawing: the same as the writer produced when its numbers
-// came from std::to_chars, whether the text is taken whole or streamed to a
-// file in chunks.
+// came from std::to_chars, its reals now rounded to a millionth, whether the
+// text is taken whole or streamed to a file in chunks.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -29,9 +29,14 @@ namespace fs = std::filesystem;
 // Longer than the pieces (1 MiB) in which the writer hands out its text.
 constexpr size_t kLongName = 1'500'000;
 
-// A real as the writer has always written it: std::to_chars's shortest text,
-// with ".0" after a whole number.
+// A real as the writer writes it: rounded to a millionth while |v| < 2e9
+// (the double nearest to round(v * 10^6) / 10^6, never -0), then
+// std::to_chars's shortest text, with ".0" after a whole number.
 std::string reference_real(double v) {
+  if (std::abs(v) < 2e9) {
+    v = std::nearbyint(v * 1e6) / 1e6;
+    if (v == 0) v = 0;
+  }
   char buf[64];
   char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
   std::string s(buf, end);
@@ -98,8 +103,43 @@ TEST(DxfBytes, HandlesWrittenMustBeTheHandlesPlanned) {
   }
 }
 
+// The golden text with each real replaced by its text rounded to a
+// millionth; every other byte as it was.
+std::string with_reals_rounded(std::string_view golden) {
+  std::string out;
+  out.reserve(golden.size());
+  size_t pos = 0;
+  while (pos < golden.size()) {
+    const size_t a = golden.find('\n', pos);
+    const size_t b = golden.find('\n', a + 1);
+    if (a == std::string_view::npos || b == std::string_view::npos) break;
+    const std::string_view code_line = golden.substr(pos, a - pos + 1);
+    const std::string_view value = golden.substr(a + 1, b - a - 1);
+    std::string_view digits = code_line.substr(0, code_line.size() - 1);
+    while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+    int code = -1;
+    std::from_chars(digits.data(), digits.data() + digits.size(), code);
+    out += code_line;
+    double v = 0;
+    const auto r = std::from_chars(value.data(), value.data() + value.size(), v);
+    if (is_real_code(code) && r.ec == std::errc() && r.ptr == value.data() + value.size()) {
+      out += reference_real(v);
+    } else {
+      out += value;
+    }
+    out += '\n';
+    pos = b + 1;
+  }
+  return out;
+}
+
+// The drawing with every entity kind, as the writer produced it when its
+// numbers came from std::to_chars, now with its reals rounded to a
+// millionth: every other byte unchanged.
 TEST(DxfBytes, GoldenDrawingIsWrittenByteForByteAsBefore) {
-  const std::string golden = base::read_file(rc::test::data_path("cad/golden_every_kind.dxf"));
+  const std::string golden_as_written = base::read_file(rc::test::data_path("cad/golden_every_kind.dxf"));
+  const std::string golden = with_reals_rounded(golden_as_written);
+  ASSERT_NE(golden, golden_as_written) << "the golden drawing holds reals finer than a millionth";
   const Document doc = rc::test::golden_drawing();
   const std::string text = doc.to_dxf();
   ASSERT_EQ(text.size(), golden.size());
@@ -115,13 +155,14 @@ TEST(DxfBytes, GoldenDrawingIsWrittenByteForByteAsBefore) {
   EXPECT_EQ(sum["errors"].size(), 0u) << rc::test::audit_text(sum);
 }
 
-// A drawing of several chunks, with numbers of every kind and a block name
-// longer than a chunk: every real reads as the standard shortest text, the
-// vertices come out in order, and the saved file is the text whole.
+// A drawing of several chunks, with numbers of every kind and a block named
+// by a text longer than a chunk: every real reads as the standard shortest
+// text of its value to the micrometre, the vertices come out in order, and
+// the saved file is the text whole.
 TEST(DxfBytes, LargeDrawingStreamsTheSameTextAsItsWholeText) {
   std::mt19937_64 rng(5);
   std::vector<double> numbers;
-  for (int i = 0; i < 240000; ++i) {
+  for (int i = 0; i < 400000; ++i) {
     double v = 0;
     switch (i % 4) {
       case 0:
@@ -175,7 +216,13 @@ TEST(DxfBytes, LargeDrawingStreamsTheSameTextAsItsWholeText) {
   for (size_t i = 0; i < numbers.size(); ++i) {
     ASSERT_EQ(vertex_values[i], reference_real(numbers[i])) << "number " << i;
   }
-  EXPECT_NE(text.find("  2\n" + long_name + "\n"), std::string::npos);
+  // The block is written under its first 255 characters, the most CAD
+  // programs take, in its record, its definition and the insert.
+  const std::string written = "  2\n" + long_name.substr(0, 255) + "\n";
+  size_t uses = 0;
+  for (size_t at = text.find(written); at != std::string::npos; at = text.find(written, at + 1)) ++uses;
+  EXPECT_EQ(uses, 3u);
+  EXPECT_EQ(text.find(long_name.substr(0, 256)), std::string::npos);
 
   rc::test::ScratchDir dir;
   const fs::path path = dir / "lớn.dxf";

@@ -174,6 +174,41 @@ TEST(DxfNames, BlockLookupIgnoresCaseAndInsertsUseTheBlockSpelling) {
   EXPECT_EQ(st.entities_of()[0]->get(2), "Khối_Tên");
 }
 
+// Names over 255 characters, the most CAD programs take, are written cut on
+// a character boundary; a cut name that another entry already has (case
+// aside) gets "_1", "_2"... The document still knows each entry by the name
+// it was given.
+TEST(DxfNames, LongNamesAreWrittenWithin255CharactersAndStayUnique) {
+  const std::string a255(255, 'a');
+  std::string viet;  // 300 letters of two bytes
+  for (int i = 0; i < 300; ++i) viet += "Đ";
+  std::string marks;  // 254 letters, then one written as e + circumflex + acute
+  marks.append(254, 'x');
+  marks += "e\xCC\x82\xCC\x81z";
+  Document doc;
+  doc.add_layer(a255, 1);                  // exactly 255: as given
+  doc.add_layer(a255 + "b", 2);            // 256: cut, and then taken: "_1"
+  doc.add_layer(a255 + "c", 3);            // "_2"
+  doc.add_layer(viet, 4);                  // 255 letters of two bytes
+  doc.add_layer(marks, 5);                 // cut before the letter, not between it and its marks
+  doc.modelspace().add_line({0, 0, 0}, {1, 0, 0}, on(a255 + "b"));
+  doc.new_block(a255 + "b");                    // tables apart: a block may take the cut name
+  doc.new_block(std::string(255, 'A') + "c");   // cut, it is the first one but for case: "_1"
+  doc.modelspace().add_insert(std::string(255, 'A') + "c", {0, 0, 0}, {});
+  EXPECT_TRUE(doc.has_layer(a255 + "C"));
+  EXPECT_EQ(doc.layer_names()[2], a255 + "b");
+
+  const DxfStructure st = read_back(doc);
+  const std::string cut253 = a255.substr(0, 253);
+  EXPECT_EQ(st.table_names("LAYER"),
+            (std::vector<std::string>{"0", a255, cut253 + "_1", cut253 + "_2", viet.substr(0, 510),
+                                      std::string(254, 'x')}));
+  EXPECT_EQ(st.entities_of()[0]->get(8), cut253 + "_1");
+  EXPECT_EQ(st.entities_of()[1]->get(2), std::string(253, 'A') + "_1");
+  EXPECT_EQ(st.table_names("BLOCK_RECORD"),
+            (std::vector<std::string>{"*Model_Space", "*Paper_Space", a255, std::string(253, 'A') + "_1"}));
+}
+
 // ---------------------------------------------------------------- layers
 
 TEST(DxfLayers, LayersThatOnlyEntitiesNameAreWrittenWithColour7) {

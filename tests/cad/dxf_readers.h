@@ -15,6 +15,10 @@
 
 namespace rc::test {
 
+// Drawings keep their reals to the micrometre: a value read back from a DXF
+// file lies within half a millionth (and a rounding) of the value drawn.
+inline constexpr double kDrawnTolerance = 5e-7 + 1e-9;
+
 // The ezdxf summary of a file; fails the test when the reader cannot run.
 inline Json ezdxf_summary(const std::filesystem::path& file) {
   const CommandResult r = run_python_tool("dxf_check.py", {file.string()});

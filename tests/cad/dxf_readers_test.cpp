@@ -418,8 +418,10 @@ TEST_F(DxfReadersTest, NewDocumentHoldsOnlyTheDefaultEntries) {
   EXPECT_EQ(rc::test::ogr_feature_count(path), 0);
 }
 
-// Coordinates keep every bit of the double, in the reader's hands too.
-TEST_F(DxfReadersTest, NumbersRoundTripExactly) {
+// Coordinates are written to the micrometre and read back as exactly that
+// value (the double nearest to the rounded decimal); numbers beyond any site
+// keep every bit; nothing reads back as -0.
+TEST_F(DxfReadersTest, NumbersRoundTripToTheMicrometre) {
   const std::vector<double> values{0.1,     1e-5,       -0.0,   1e20,  123456789.12345679, 5e-324,
                                    1.7976931348623157e308, -2.5e-300, 1.0 / 3.0, 652341.4012345678, 1234567.0};
   Document doc;
@@ -434,14 +436,28 @@ TEST_F(DxfReadersTest, NumbersRoundTripExactly) {
   for (const auto& p : st.problems()) ADD_FAILURE() << p;
   const auto lines = st.entities_of();
   ASSERT_EQ(lines.size(), values.size() - 2);
+  const auto written = [](double v) {
+    if (!(std::abs(v) < 2e9)) return v;
+    const double r = std::nearbyint(v * 1e6) / 1e6;
+    return r == 0 ? 0.0 : r;
+  };
   for (size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_EQ(lines[i]->real(10), values[i]);
-    EXPECT_EQ(lines[i]->real(20), values[i + 1]);
-    EXPECT_EQ(lines[i]->real(30), values[i + 2]);
-    EXPECT_EQ(lines[i]->real(11), values[i + 2]);
+    EXPECT_EQ(lines[i]->real(10), written(values[i]));
+    EXPECT_EQ(lines[i]->real(20), written(values[i + 1]));
+    EXPECT_EQ(lines[i]->real(30), written(values[i + 2]));
+    EXPECT_EQ(lines[i]->real(11), written(values[i + 2]));
   }
-  // Negative zero keeps its sign; whole numbers are written as reals.
-  EXPECT_EQ(lines[1]->get(20), "-0.0");
+  // The texts: at most six decimals, no -0, whole numbers as reals, numbers
+  // beyond 2e9 whole.
+  EXPECT_EQ(lines[0]->get(10), "0.1");
+  EXPECT_EQ(lines[0]->get(20), "1e-05");
+  EXPECT_EQ(lines[1]->get(20), "0.0");
+  EXPECT_EQ(lines[2]->get(20), "1e+20");
+  EXPECT_EQ(lines[2]->get(30), "123456789.123457");
+  EXPECT_EQ(lines[5]->get(30), "0.0");
+  EXPECT_EQ(lines[5]->get(20), "1.7976931348623157e+308");
+  EXPECT_EQ(lines[6]->get(30), "0.333333");
+  EXPECT_EQ(lines[7]->get(30), "652341.401235");
   EXPECT_EQ(lines.back()->get(30), "1234567.0");
 
   const Json sum = rc::test::ezdxf_summary(path);
@@ -449,9 +465,9 @@ TEST_F(DxfReadersTest, NumbersRoundTripExactly) {
   ASSERT_EQ(sum["modelspace"].size(), values.size() - 2);
   for (size_t i = 0; i + 2 < values.size(); ++i) {
     const Json& e = sum["modelspace"][i];
-    EXPECT_EQ(e["start"][0].num(), values[i]);
-    EXPECT_EQ(e["start"][1].num(), values[i + 1]);
-    EXPECT_EQ(e["start"][2].num(), values[i + 2]);
+    EXPECT_EQ(e["start"][0].num(), written(values[i]));
+    EXPECT_EQ(e["start"][1].num(), written(values[i + 1]));
+    EXPECT_EQ(e["start"][2].num(), written(values[i + 2]));
   }
 }
 

@@ -107,8 +107,8 @@ TEST(CliRoad, RoadsInBothPositionsAndBothHeightModes) {
       // Edges in plan: half the width to each side, or the line itself and
       // the full width to its right; both at the centre's height.
       const double left = plan(pave[0][k], c[k]), right = plan(pave[1][k], c[k]);
-      EXPECT_NEAR(left, run.centre ? run.width / 2 : 0, 1e-9) << k;
-      EXPECT_NEAR(right, run.centre ? run.width / 2 : run.width, 1e-9) << k;
+      EXPECT_NEAR(left, run.centre ? run.width / 2 : 0, 2 * kDrawnTolerance) << k;
+      EXPECT_NEAR(right, run.centre ? run.width / 2 : run.width, 2 * kDrawnTolerance) << k;
       EXPECT_EQ(pave[0][k].z, c[k].z);
       EXPECT_EQ(pave[1][k].z, c[k].z);
       // Daylight, unsmoothed on a road of 11 points: on the terrain at one
@@ -119,9 +119,9 @@ TEST(CliRoad, RoadsInBothPositionsAndBothHeightModes) {
         const XYZ& p = day[side][k];
         const double out = plan(e, p);
         const double steps = (out - 1.0) / 1.5;
-        if (std::abs(out - 2.0) < 1e-9 && p.z == e.z) continue;
-        EXPECT_NEAR(steps, std::round(steps), 1e-9) << "side " << side << " point " << k << ": " << out;
-        EXPECT_LE(out, 38.5 + 1e-9);
+        if (std::abs(out - 2.0) < 2 * kDrawnTolerance && p.z == e.z) continue;
+        EXPECT_NEAR(steps, std::round(steps), 2 * kDrawnTolerance) << "side " << side << " point " << k << ": " << out;
+        EXPECT_LE(out, 38.5 + 2 * kDrawnTolerance);
         EXPECT_GE(e.z + out / run.ratio, p.z - 1e-9) << "side " << side << " point " << k;
         EXPECT_TRUE(heights.count(p.z)) << p.z;
       }

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "base/files.h"
 #include "base/numtext.h"
+#include "base/unicode.h"
 #include "geo/proj.h"
 #include "pipeline/build_fixture.h"
 
@@ -188,6 +190,33 @@ TEST(BuildRun, FeaturesThatCannotBeConvertedDoNotPlaceTheOrigin) {
                                ", Min Y: " + base::format_fixed(corner.y, 2) + ") làm gốc ---";
   EXPECT_TRUE(run.logged(expected)) << expected;
   EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
+}
+
+// Feature names of 300 characters: the plan's layers and blocks are written
+// within the 255 characters CAD programs take, each still its own.
+TEST(BuildRun, LongFeatureNamesGiveLayerAndBlockNamesCadProgramsTake) {
+  ScratchDir dir;
+  std::string long_name;
+  for (int i = 0; i < 300; ++i) long_name += "Đ";
+  BuildRun run({"3405", "V1"});
+  run_build(run, params_for({polygon(long_name + " A", square(105.80, 21.00, 0.0005)),
+                             polygon(long_name + " B", square(105.81, 21.00, 0.0005))},
+                            dir.path(), {0}, "none"));
+  EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
+  const Json plan = read_back(dir / "2D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf");
+  std::set<std::string> layers, blocks;
+  for (const auto& l : plan["layers"].arr()) {
+    EXPECT_LE(base::code_point_count(l["name"].str()), 255u) << l["name"].str();
+    EXPECT_TRUE(layers.insert(base::to_upper(l["name"].str())).second) << l["name"].str();
+  }
+  for (const auto& b : plan["blocks"].arr()) {
+    EXPECT_LE(base::code_point_count(b["name"].str()), 255u) << b["name"].str();
+    EXPECT_TRUE(blocks.insert(base::to_upper(b["name"].str())).second) << b["name"].str();
+  }
+  // Each parcel's outline layer, feature block and tag blocks: two of each.
+  size_t ranh = 0;
+  for (const auto& l : layers) ranh += l.rfind("V1_DDDD", 0) == 0;
+  EXPECT_EQ(ranh, 2u);
 }
 
 TEST(BuildRun, DrawingNamesCarryTheModeTheFolderAndTheTerraceParameters) {

@@ -152,9 +152,9 @@ TEST(Profile, PolylineOnItsLayerAlongTheLineOrTheRing) {
   ASSERT_EQ(pts.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
     const double x = i < 3 ? 3.5 * i / 3 : 3.5;
-    EXPECT_NEAR(pts[i].x, x, 1e-12);
-    EXPECT_NEAR(pts[i].y, 0, 1e-12);
-    EXPECT_NEAR(pts[i].z, 100 + x, 1e-9);
+    EXPECT_NEAR(pts[i].x, x, kDrawnTolerance);
+    EXPECT_NEAR(pts[i].y, 0, kDrawnTolerance);
+    EXPECT_NEAR(pts[i].z, 100 + x, kDrawnTolerance);
   }
 
   const auto ring = entities_on(dxf[1], kLayer);

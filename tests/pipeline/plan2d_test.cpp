@@ -184,13 +184,13 @@ TEST_F(Plan2d, TagRadiusAndTextsFollowTheArea) {
     ASSERT_NE(geom, nullptr) << c.block;
     const Json& arc = (*geom)["entities"][0];
     EXPECT_EQ(arc["type"].str(), "ARC");
-    EXPECT_DOUBLE_EQ(arc["radius"].num(), radius) << c.block;
+    EXPECT_NEAR(arc["radius"].num(), radius, kDrawnTolerance) << c.block;
     EXPECT_EQ(arc["start_angle"].num(), 5.0);
     EXPECT_EQ(arc["end_angle"].num(), 355.0);
     EXPECT_EQ(arc["color"].integer(), 2);
     const Json& divider = (*geom)["entities"][1];
-    EXPECT_DOUBLE_EQ(divider["start"][0].num(), -0.7 * radius);
-    EXPECT_DOUBLE_EQ(divider["end"][0].num(), 0.7 * radius);
+    EXPECT_NEAR(divider["start"][0].num(), -0.7 * radius, kDrawnTolerance);
+    EXPECT_NEAR(divider["end"][0].num(), 0.7 * radius, kDrawnTolerance);
   }
   // The tag block sits at the parcel's centroid, 0.1 above the plan.
   const Json* feat = find_block(r().plan, "FEATURE_LO_SO_1_V1");
@@ -249,8 +249,8 @@ TEST_F(Plan2d, TagTextsAreTheCleanNameAndTheAreaInTheStrokeFont) {
     for (size_t i = 0; i < drawn.size(); ++i) {
       ASSERT_EQ(drawn[i].size(), expected[i].size()) << c.block << " polyline " << i;
       for (size_t k = 0; k < drawn[i].size(); ++k) {
-        EXPECT_NEAR(drawn[i][k].x, expected[i][k].x, 1e-9) << c.block;
-        EXPECT_NEAR(drawn[i][k].y, expected[i][k].y, 1e-9) << c.block;
+        EXPECT_NEAR(drawn[i][k].x, expected[i][k].x, kDrawnTolerance) << c.block;
+        EXPECT_NEAR(drawn[i][k].y, expected[i][k].y, kDrawnTolerance) << c.block;
       }
     }
   }
@@ -322,8 +322,8 @@ TEST(Plan2dOwnRun, ExactlyOneHectareIsWrittenInHectares) {
     for (size_t i = 0; i < drawn.size(); ++i) {
       ASSERT_EQ(drawn[i].size(), expected[i].size()) << "polyline " << i;
       for (size_t k = 0; k < drawn[i].size(); ++k) {
-        EXPECT_NEAR(drawn[i][k].x, expected[i][k].x, 1e-9);
-        EXPECT_NEAR(drawn[i][k].y, expected[i][k].y, 1e-9);
+        EXPECT_NEAR(drawn[i][k].x, expected[i][k].x, kDrawnTolerance);
+        EXPECT_NEAR(drawn[i][k].y, expected[i][k].y, kDrawnTolerance);
       }
     }
   }

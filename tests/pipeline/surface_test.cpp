@@ -243,11 +243,14 @@ TEST(SurfaceBuild, ContoursMeshAndTerraceLengthsMatchIndependentReaders) {
 
   // Mesh: every face inside the boundary, on the plane of its mesh triangle,
   // and all of them together cover the boundary within the samples' hull.
+  // Corners are drawn to the micrometre: a face on the boundary may reach
+  // past it by a sliver of that width, and a corner off its plane by the
+  // slope times that.
   const Json& faces = o["faces"];
   EXPECT_GT(faces["count"].integer(), 100);
-  EXPECT_LE(faces["max_outside_area"].num(), 1e-6);
+  EXPECT_LE(faces["max_outside_area"].num(), 1e-4);
   EXPECT_LE(faces["max_corner_outside"].num(), 1e-6);
-  EXPECT_LE(faces["max_z_off_plane"].num(), 1e-6);
+  EXPECT_LE(faces["max_z_off_plane"].num(), 1e-5);
   EXPECT_NEAR(faces["area"].num() / o["mesh_area_ref"].num(), 1.0, 1e-6);
 
   // Fixed terraces: one report line per bench whose outer edge has pieces.

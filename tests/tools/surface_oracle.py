@@ -111,7 +111,9 @@ def contours_dxf(msp, layer, levels):
             continue
         pts = [v.dxf.location for v in e.vertices]
         zs = {p[2] for p in pts}
-        level = pts[0][2]
+        # Drawings keep heights to the micrometre: a line belongs to the level
+        # within half a millionth of its height.
+        level = next((lv for lv in levels if abs(lv - pts[0][2]) <= 5.01e-7), pts[0][2])
         entry = by_level.setdefault(level, {"level": level, "count": 0, "length": 0.0, "unexpected": True})
         entry["count"] += 1
         entry["length"] += polyline_length(pts)
@@ -122,9 +124,10 @@ def contours_dxf(msp, layer, levels):
 
 def linear_heights(samples, pts):
     """Heights of SciPy's Delaunay triangulation at pts, linear in each
-    triangle; points off the hull by no more than rounding count as on it."""
+    triangle; points off the hull by no more than the drawing's micrometre
+    count as on it."""
     tri = Delaunay(samples[:, :2])
-    simplex = tri.find_simplex(pts, tol=1e-9)
+    simplex = tri.find_simplex(pts, tol=1e-6)  # corners drawn to the micrometre
     out = np.full(len(pts), np.nan)
     for i, s in enumerate(simplex):
         if s < 0:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cad/dxf_readers.h"
 #include "cad/json_lite.h"
 #include "geo/geos.h"
 #include "support/test_support.h"
@@ -45,8 +46,8 @@ void expect_block_holds(const test::Json& block, const Polylines& want, const st
     const auto& pts = e["points"];
     ASSERT_EQ(pts.size(), want[i].size());
     for (size_t j = 0; j < want[i].size(); ++j) {
-      EXPECT_NEAR(pts[j][0].num(), want[i][j].x, 1e-9);
-      EXPECT_NEAR(pts[j][1].num(), want[i][j].y, 1e-9);
+      EXPECT_NEAR(pts[j][0].num(), want[i][j].x, test::kDrawnTolerance);
+      EXPECT_NEAR(pts[j][1].num(), want[i][j].y, test::kDrawnTolerance);
     }
   }
 }
