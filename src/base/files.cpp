@@ -123,17 +123,37 @@ std::string copy_file_atomic(const fs::path& from, const fs::path& to) {
   return bytes;
 }
 
-std::string fit_file_name(std::string_view name, size_t max_bytes) {
+namespace {
+
+// A name with its control characters and slashes made "_", split into its
+// stem and its extension (a last dot followed by up to 15 bytes, not the
+// whole name).
+std::pair<std::string, std::string> safe_stem_and_extension(std::string_view name, size_t max_bytes) {
   std::string safe = replace_controls(name);
   for (char& c : safe) {
     if (c == '/') c = '_';
   }
-  if (safe.size() <= max_bytes) return safe;
   const size_t dot = safe.rfind('.');
   const bool has_ext = dot != std::string::npos && dot > 0 && safe.size() - dot <= 16 && safe.size() - dot < max_bytes;
-  const std::string ext = has_ext ? safe.substr(dot) : std::string();
-  const std::string_view stem = std::string_view(safe).substr(0, has_ext ? dot : safe.size());
+  if (!has_ext) return {std::move(safe), std::string()};
+  std::string ext = safe.substr(dot);
+  safe.resize(dot);
+  return {std::move(safe), std::move(ext)};
+}
+
+}  // namespace
+
+std::string fit_file_name(std::string_view name, size_t max_bytes) {
+  const auto [stem, ext] = safe_stem_and_extension(name, max_bytes);
+  if (stem.size() + ext.size() <= max_bytes) return stem + ext;
   return std::string(cut_utf8(stem, max_bytes - ext.size())) + ext;
+}
+
+std::string numbered_file_name(std::string_view name, int number, size_t max_bytes) {
+  const auto [stem, ext] = safe_stem_and_extension(name, max_bytes);
+  const std::string tail = "_" + std::to_string(number) + ext;
+  if (tail.size() >= max_bytes) return fit_file_name(stem + tail, max_bytes);
+  return std::string(cut_utf8(stem, max_bytes - tail.size())) + tail;
 }
 
 fs::path create_unique_file(const fs::path& dir, std::string_view prefix, std::string_view suffix) {

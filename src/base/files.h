@@ -73,6 +73,11 @@ inline constexpr size_t kMaxFileNameBytes = 255;
 // (a last dot followed by up to 15 bytes) kept.
 std::string fit_file_name(std::string_view name, size_t max_bytes = kMaxFileNameBytes);
 
+// The same name with "_{number}" put before its extension ("a.txt", 2 gives
+// "a_2.txt"). When the whole would pass max_bytes the stem is cut, never the
+// number or the extension, so numbered names of one long name stay apart.
+std::string numbered_file_name(std::string_view name, int number, size_t max_bytes = kMaxFileNameBytes);
+
 // A path made from a UTF-8 string (file names keep their Vietnamese letters).
 std::filesystem::path path_from_utf8(std::string_view s);
 std::string path_to_utf8(const std::filesystem::path& p);

@@ -12,6 +12,15 @@ const numeric::SampleHeights& BuildContext::sample_heights() {
   return *sample_heights_;
 }
 
+std::string BuildContext::free_output_name(std::string_view name) const {
+  std::string file = base::fit_file_name(name);
+  const auto written = [&](const std::string& f) {
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(output_file(f)));
+  };
+  for (int k = 2; written(file); ++k) file = base::numbered_file_name(name, k);
+  return file;
+}
+
 bool BuildContext::in_frame(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= feature_in_frame.size()) return true;
   return feature_in_frame[static_cast<size_t>(index)] != 0;

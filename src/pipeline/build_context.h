@@ -63,6 +63,12 @@ struct BuildContext {
   std::filesystem::path output_file(std::string_view name) const {
     return base::path_from_utf8(p.output_folder) / base::path_from_utf8(base::fit_file_name(name));
   }
+  // The name of a new output: name made fit as output_file makes it, or,
+  // when the project folder already holds a regular file of that name (one
+  // an earlier feature of this build wrote), the same name numbered "_2",
+  // "_3"... before its extension, so no report ever replaces another.
+  // Anything else in the way (a folder) is left to fail the write.
+  std::string free_output_name(std::string_view name) const;
 
   // Inputs, from BuildParams.
   BuildParams p;

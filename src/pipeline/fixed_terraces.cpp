@@ -133,7 +133,7 @@ void cut_fixed_terraces(BuildContext& ctx, const SurfaceOptions& options, const 
     report.area_2d = ctx.p_poly.area();
     report.t_interval = t_interval;
     report.flat_ratio = flat_ratio;
-    const std::string report_name = fixed_terrace_report_name(feature.clean_id);
+    const std::string report_name = ctx.free_output_name(fixed_terrace_report_name(feature.clean_id));
     write_fixed_terrace_report(ctx.output_file(report_name), report);
     ctx.ui.show_info("Báo cáo", summary(range.z_max - range.z_min, report.total_terrace_length, report_name));
 

@@ -54,21 +54,17 @@ std::vector<geo::XYZ> profile_points(BuildContext& ctx, const std::vector<geo::X
   return pts;
 }
 
-std::filesystem::path output_file(const BuildContext& ctx, const std::string& name) {
-  return base::path_from_utf8(ctx.p.output_folder) / base::path_from_utf8(name);
-}
-
 void write_report(const BuildContext& ctx, const std::string& report_name, const std::vector<geo::XYZ>& pts,
                   const ProfileStats& stats) {
   const auto lines = line_report_lines(ctx.name_b, base::local_time_text("%d/%m/%Y %H:%M:%S"), pts, stats);
-  base::write_file_atomic(output_file(ctx, report_name), line_report_text(lines));
+  base::write_file_atomic(ctx.output_file(report_name), line_report_text(lines));
 }
 
 // The chart is a picture beside the report: whatever keeps it from being
 // drawn or saved leaves it out and the profile goes on.
 void save_chart(const BuildContext& ctx, const ProfileStats& stats) {
   try {
-    plot::save_line_chart(profile_chart(ctx.name_b, stats), output_file(ctx, "_PROFILE_" + ctx.p.namemask + ".png"));
+    plot::save_line_chart(profile_chart(ctx.name_b, stats), ctx.output_file("_PROFILE_" + ctx.p.namemask + ".png"));
   } catch (const std::exception&) {
   }
 }
@@ -104,7 +100,7 @@ void build_line_profile(BuildContext& ctx) {
   ctx.doc.modelspace().add_polyline3d(design::raised(pts), {layer, {}});
 
   const ProfileStats stats = profile_stats(pts);
-  const std::string report_name = "_LINE_REPORT_" + ctx.p.namemask + ".txt";
+  const std::string report_name = base::fit_file_name("_LINE_REPORT_" + ctx.p.namemask + ".txt");
   write_report(ctx, report_name, pts, stats);
   save_chart(ctx, stats);
   ctx.ui.show_info(kBoxTitle, kBoxText + report_name);

@@ -53,6 +53,35 @@ TEST(FitFileName, ControlCharactersSlashesAndLength) {
 
 // The fitted name is one the file system takes: a file of a 300-letter
 // Vietnamese name (900 bytes) is written under its fitted name.
+// Numbered names keep their number and extension whatever the length: two
+// long names that agree on their first 255 bytes stay apart.
+TEST(NumberedFileName, NumberBeforeTheExtensionNeverCutAway) {
+  struct Case {
+    const char* what;
+    std::string name;
+    int number;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"short", "REPORT_Lô_A.txt", 2, "REPORT_Lô_A_2.txt"},
+      {"no extension", "Lô", 3, "Lô_3"},
+      {"controls made safe", "a\tb.csv", 2, "a_b_2.csv"},
+      {"exactly fits", std::string(249, 'a') + ".txt", 2, std::string(249, 'a') + "_2.txt"},
+      {"one byte over: the stem loses it", std::string(250, 'a') + ".txt", 2, std::string(249, 'a') + "_2.txt"},
+      {"longer number", std::string(300, 'a') + ".txt", 12, std::string(248, 'a') + "_12.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(numbered_file_name(c.name, c.number), c.expected);
+    EXPECT_LE(numbered_file_name(c.name, c.number).size(), kMaxFileNameBytes);
+  }
+  // A three-byte letter is never split at the cut.
+  std::string viet;
+  for (int i = 0; i < 100; ++i) viet += "ệ";
+  const std::string numbered = numbered_file_name(viet + ".txt", 2);
+  EXPECT_EQ(numbered, viet.substr(0, 83 * 3) + "_2.txt");
+}
+
 TEST(FitFileName, TheFileSystemTakesTheFittedName) {
   test::ScratchDir dir;
   std::string name;

@@ -463,6 +463,27 @@ TEST(SurfaceBuild, FeaturesOfOneSanitisedNameShareLayersButKeepTheirRecordsAndRe
   for (double z : ctx->ZI_S().values()) ASSERT_FALSE(std::isnan(z));
 }
 
+// Names that only differ past the 255 bytes a file name may hold: the map
+// keys differ, the cut report names would not, so the second report is
+// numbered instead of replacing the first.
+TEST(SurfaceBuild, LongNamesAlikeInTheirFirstBytesKeepTheirOwnReports) {
+  ScratchDir dir;
+  const auto square_at = [](double lon, double lat) { return square(lon, lat, 0.0004); };
+  const std::string stem(260, 'A');
+  pipeline::ScriptedBuildUi ui({"no", "2", "yes", "<default>"});
+  auto ctx = site_context(site_params({polygon(stem + "1", square_at(105.8005, 21.0005)),
+                                       polygon(stem + "2", square_at(105.8015, 21.0015))},
+                                      surface_site(9), dir.path(), {0, 1}),
+                          ui);
+  pipeline::run_surface_mode(*ctx);
+
+  const std::string first = base::fit_file_name("REPORT_contour_" + stem + "1.txt");
+  const std::string second = base::numbered_file_name("REPORT_contour_" + stem + "2.txt", 2);
+  EXPECT_EQ(folder_files(dir.path()), (std::vector<std::string>{first, second}));
+  EXPECT_EQ(lines_of(base::read_file(dir / first))[2], "--- KHU: " + stem + "1 ---");
+  EXPECT_EQ(lines_of(base::read_file(dir / second))[2], "--- KHU: " + stem + "2 ---");
+}
+
 // ---------------------------------------------------------------- fixed terraces
 
 std::string without_date(const std::string& report) {
