@@ -29,9 +29,10 @@ class AppTest : public ::testing::Test {
     return all.substr(std::min(all.size(), ready.size()));
   }
   std::string cursor() { return tk.call(".", "cget", "-cursor").str(); }
+  // Waits until the main window is on screen and laid out.
   void show_window() {
     ASSERT_TRUE(test::pump_until(tk, [&] { return tk.call("winfo", "ismapped", ".").to_bool(); }));
-    test::pump_for(tk, std::chrono::milliseconds(100));
+    ASSERT_TRUE(test::settle(tk)) << "the windows kept moving";
   }
 
   test::ScratchDir temp;

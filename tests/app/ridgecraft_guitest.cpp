@@ -68,6 +68,8 @@ TEST_F(AppTest, OpensMaximisedWithAFixedSidebar) {
     return tk.call("winfo", "width", ".").to_int() >= sw * 9 / 10 &&
            tk.call("winfo", "height", ".").to_int() >= sh * 8 / 10;
   })) << tk.call("wm", "geometry", ".").str();
+  // The panes get their share of the new size a little later.
+  ASSERT_TRUE(test::settle(tk));
   if (gui::window_manager_running(tk)) {
     EXPECT_TRUE(tk.call("wm", "attributes", ".", "-zoomed").to_bool());
   }
@@ -78,13 +80,12 @@ TEST_F(AppTest, OpensMaximisedWithAFixedSidebar) {
 
 TEST_F(AppTest, SashKeepsThePanesMinimumHeights) {
   show_window();
-  test::pump_for(tk, 200ms);
   const long long total = tk.call("winfo", "height", W::paned_window).to_int();
   tk.call(W::paned_window, "sash", "place", 0, 0, 5);
-  test::pump_for(tk, 50ms);
+  ASSERT_TRUE(test::settle(tk));
   EXPECT_GE(tk.call("winfo", "height", W::pane_top).to_int(), 200);
   tk.call(W::paned_window, "sash", "place", 0, 0, total + 500);
-  test::pump_for(tk, 50ms);
+  ASSERT_TRUE(test::settle(tk));
   EXPECT_GE(tk.call("winfo", "height", W::pane_bottom).to_int(), 100);
 }
 

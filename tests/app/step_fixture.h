@@ -81,10 +81,10 @@ class StepTest : public AppTest {
             click_time_ + 50);
   }
 
-  // Waits until the window is shown on screen.
+  // Waits until the window is shown on screen, placed and laid out.
   void wait_mapped(const std::string& w) {
     ASSERT_TRUE(test::pump_until(tk, [&] { return tk.call("winfo", "viewable", w).to_bool(); })) << w;
-    test::pump_for(tk, std::chrono::milliseconds(50));
+    ASSERT_TRUE(test::settle(tk)) << "the windows kept moving";
   }
 
   // A step for test::Steps: answers the spacing dialog once it is open.
@@ -102,11 +102,9 @@ class StepTest : public AppTest {
       if (how == "confirm") tk.call(*w + InputDialog::kConfirm, "invoke");
       if (how == "cancel") tk.call(*w + InputDialog::kCancel, "invoke");
       if (how == "enter" || how == "escape") {
-        // Keys go to the window that has the focus, which other programs on
-        // the screen may take for a moment: the key is sent again until the
-        // dialog has closed.
-        tk.call("focus", "-force", entry);
-        tk.call("update");
+        // Tk drops a key while the application does not hold the focus: the
+        // key goes once the entry has it, and again until the dialog closes.
+        if (!test::focus_and_wait(tk, entry, std::chrono::milliseconds(500))) return false;
         tk.call("event", "generate", entry, how == "enter" ? "<Return>" : "<Escape>");
         return !tk.widget_exists(*w);
       }

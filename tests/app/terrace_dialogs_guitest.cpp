@@ -91,12 +91,16 @@ INSTANTIATE_TEST_SUITE_P(
         ContourCase{"enter_does_not_confirm",
                     5,
                     [](gui::Interp& tk, const std::string& w) {
-                      tk.call("focus", "-force", w + field(0));
-                      tk.call("event", "generate", w + field(0), "<Return>");
-                      tk.call("event", "generate", w + field(0), "<KP_Enter>");
-                      tk.call("event", "generate", w + field(0), "<Escape>");
-                      tk.call("update");
-                      EXPECT_TRUE(tk.widget_exists(w));
+                      // Keys reach the field only while it holds the focus.
+                      const bool focused = test::focus_and_wait(tk, w + field(0));
+                      EXPECT_TRUE(focused) << "the field never got the keyboard focus";
+                      if (focused) {
+                        tk.call("event", "generate", w + field(0), "<Return>");
+                        tk.call("event", "generate", w + field(0), "<KP_Enter>");
+                        tk.call("event", "generate", w + field(0), "<Escape>");
+                        tk.call("update");
+                        EXPECT_TRUE(tk.widget_exists(w));
+                      }
                       tk.call(w + ParamsDialog::kCancel, "invoke");
                     },
                     std::nullopt}),

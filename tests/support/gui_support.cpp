@@ -44,6 +44,57 @@ std::vector<std::string> toplevels(gui::Interp& tk) {
   return out;
 }
 
+namespace {
+// Where every widget is, how big, and whether it is mapped, as one text.
+void describe_layout(gui::Interp& tk, const std::string& w, std::string& out) {
+  out += w;
+  out += ' ';
+  out += tk.call("winfo", "geometry", w).str();
+  out += ' ';
+  out += tk.call("winfo", "rootx", w).str();
+  out += ',';
+  out += tk.call("winfo", "rooty", w).str();
+  out += tk.call("winfo", "ismapped", w).to_bool() ? " m\n" : " u\n";
+  for (const std::string& c : tk.call("winfo", "children", w).to_strings()) describe_layout(tk, c, out);
+}
+
+std::string layout(gui::Interp& tk) {
+  std::string out;
+  if (tk.widget_exists(".")) describe_layout(tk, ".", out);
+  return out;
+}
+}  // namespace
+
+bool settle(gui::Interp& tk, std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+  const auto start = std::chrono::steady_clock::now();
+  std::string last = layout(tk);
+  auto unchanged_since = start;
+  for (;;) {
+    pump_for(tk, 10ms);
+    tk.call("update", "idletasks");
+    const auto now = std::chrono::steady_clock::now();
+    std::string current = layout(tk);
+    if (current != last) {
+      last = std::move(current);
+      unchanged_since = now;
+    } else if (now - unchanged_since >= quiet) {
+      return true;
+    }
+    if (now - start >= timeout) return false;
+  }
+}
+
+bool focus_and_wait(gui::Interp& tk, const std::string& widget, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    tk.call("focus", "-force", widget);
+    // `focus` names the focus window only while the application holds the
+    // keyboard focus.
+    if (pump_until(tk, [&] { return tk.call("focus").str() == widget; }, 200ms)) return true;
+  }
+  return false;
+}
+
 std::optional<std::string> open_message_box(gui::Interp& tk) {
   for (const std::string& w : toplevels(tk)) {
     if (w.ends_with("__tk__messagebox") && tk.call("winfo", "ismapped", w).to_bool()) return w;

@@ -27,6 +27,20 @@ void pump_for(gui::Interp& tk, std::chrono::milliseconds duration);
 // Every toplevel window below "." (not "." itself), in creation order.
 std::vector<std::string> toplevels(gui::Interp& tk);
 
+// Runs the event loop until the windows have stopped moving: no widget's
+// place, size or mapped state changed for `quiet` (the window manager placing
+// or maximising a window, geometry managers laying out its children, all
+// happen a little after a window is mapped, later on a loaded machine).
+// Returns false when they were still moving after `timeout`. Check what a
+// window looks like after this, not after a fixed pause.
+bool settle(gui::Interp& tk, std::chrono::milliseconds quiet = 150ms, std::chrono::milliseconds timeout = 10s);
+
+// Gives the keyboard focus to `widget` and runs the event loop until the
+// application holds it there. Tk drops a generated key event while the
+// application does not hold the focus (the window manager may hand it to a
+// newer window for a moment): call this before each `event generate` of a key.
+bool focus_and_wait(gui::Interp& tk, const std::string& widget, std::chrono::milliseconds timeout = 10s);
+
 // A sequence of steps run from timer callbacks, so that they also run while
 // the code under test waits inside a modal window's event loop. Each step is
 // retried every 10 ms until it returns true; then the next one starts.
@@ -119,9 +133,9 @@ class GuiWatchdog {
 
 // Saves the whole X screen as PNG with ImageMagick's import.
 void screenshot(const std::filesystem::path& png);
-// Other test programs share the screen and may open windows over this one:
-// raises `window` and saves the screen until `shows` finds it whole in the
-// picture, at most `tries` times. Returns whether it did.
+// Raises `window` and saves the screen until `shows` finds it whole in the
+// picture (the window manager may still be placing or drawing it), at most
+// `tries` times. Returns whether it did.
 bool screenshot_of(gui::Interp& tk, const std::string& window, const std::filesystem::path& png,
                    const std::function<bool()>& shows, int tries = 15);
 // The colour ("#rrggbb") of one pixel of a saved screenshot.
