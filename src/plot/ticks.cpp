@@ -30,10 +30,16 @@ std::vector<double> multiples_in(const Range& r, double step, long skip_every) {
   const double k1 = std::floor(r.hi / step + kEdgeTolerance);
   std::vector<double> out;
   if (!(k1 - k0 < kMaxTicks)) return out;
-  for (double k = k0; k <= k1; ++k) {
+  // Counted, not stepped: far from 0 (heights of 1e17) k + 1 rounds back to
+  // k, and a loop on k would never end. Such multiples repeat; each is kept
+  // once.
+  const auto count = static_cast<long>(k1 - k0) + 1;
+  for (long i = 0; i < count; ++i) {
+    const double k = k0 + static_cast<double>(i);
     if (skip_every > 0 && std::fmod(k, static_cast<double>(skip_every)) == 0) continue;
     // 0 rather than -0, so no label reads "-0".
     const double v = k * step;
+    if (!out.empty() && v <= out.back()) continue;
     out.push_back(v == 0 ? 0.0 : v);
   }
   return out;

@@ -80,6 +80,25 @@ TEST(NiceTicksErrors, EmptyReversedOrNonFiniteRangesAreRefused) {
   }
 }
 
+// Far from 0 the doubles are sparse: the next multiple of a step may round
+// back onto the last one. Ticks still come, once each, inside the range.
+TEST(NiceTicksFarFromZero, EachTickOnceInsideTheRange) {
+  for (const Range r : {Range{1e17, 1e17 + 64}, Range{-1e17 - 64, -1e17}, Range{4.5e15, 4.5e15 + 3},
+                        Range{1e300, 1e300 * (1 + 1e-14)}}) {
+    const Ticks t = nice_ticks(r, 9);
+    for (const std::vector<double>* ticks : {&t.major, &t.minor}) {
+      for (size_t i = 0; i < ticks->size(); ++i) {
+        EXPECT_GE((*ticks)[i], r.lo - 1e-9 * t.step) << r.lo;
+        EXPECT_LE((*ticks)[i], r.hi + 1e-9 * t.step) << r.lo;
+        if (i > 0) {
+          EXPECT_LT((*ticks)[i - 1], (*ticks)[i]) << r.lo;
+        }
+      }
+    }
+    EXPECT_FALSE(t.major.empty()) << r.lo;
+  }
+}
+
 TEST(TickLabel, RoundsCorrectlyAndWritesNoNegativeZero) {
   const struct {
     double v;
