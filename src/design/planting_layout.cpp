@@ -104,6 +104,7 @@ geo::Geom parcel_polygon(const geo::Geos& geos, const std::vector<geo::XY>& vert
   }
   geo::Geom poly = geos.polygon_closed(vertices);
   if (!poly.is_valid()) poly = poly.buffer(0);
+  if (poly.is_empty()) throw geo::GeosError("ranh giới lô không bao diện tích nào: các đỉnh thẳng hàng hoặc trùng nhau");
   return poly;
 }
 

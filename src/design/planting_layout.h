@@ -90,8 +90,9 @@ class SweepTooLarge : public std::runtime_error {
 
 // The parcel polygon in local metres, from a feature's vertices: a polygon
 // through them (closed when its last vertex differs from its first); an
-// invalid polygon is replaced by its buffer of 0. A point, or a line of two
-// vertices, makes no polygon: geo::GeosError.
+// invalid polygon is replaced by its buffer of 0. A point, a line of two
+// vertices, or vertices that enclose no area (all on one line or one spot)
+// make no polygon: geo::GeosError.
 geo::Geom parcel_polygon(const geo::Geos& geos, const std::vector<geo::XY>& vertices);
 
 // Lays out the rows of one parcel. Throws SweepTooLarge before any work when

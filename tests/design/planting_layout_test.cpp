@@ -225,6 +225,17 @@ TEST(ParcelPolygon, ClosesRepairsOrFails) {
   EXPECT_THROW(parcel_polygon(geos, {{0, 0}, {4, 4}, {0, 0}}), geo::GeosError);
   EXPECT_THROW(parcel_polygon(geos, {{0, 0}}), geo::GeosError);
   EXPECT_THROW(parcel_polygon(geos, {}), geo::GeosError);
+  // Vertices on one line, or all on one spot, enclose nothing: the repair
+  // leaves an empty polygon, which no layout can be made of.
+  for (const std::vector<geo::XY>& flat : {std::vector<geo::XY>{{0, 0}, {4, 0}, {8, 0}},
+                                            std::vector<geo::XY>{{1, 1}, {1, 1}, {1, 1}, {1, 1}}}) {
+    try {
+      parcel_polygon(geos, flat);
+      ADD_FAILURE() << "an empty parcel was accepted";
+    } catch (const geo::GeosError& e) {
+      EXPECT_STREQ(e.what(), "ranh giới lô không bao diện tích nào: các đỉnh thẳng hàng hoặc trùng nhau");
+    }
+  }
 }
 
 }  // namespace

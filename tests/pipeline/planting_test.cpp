@@ -644,5 +644,20 @@ TEST(PlantingRun, APointOrATwoVertexLineEndsTheBuild) {
   EXPECT_FALSE(fs::exists(b.dir / kDrawing3d));
 }
 
+// A line of three vertices on one line makes a "parcel" without area: the
+// build ends as for a point, with words a user can act on.
+TEST(PlantingRun, VerticesEnclosingNoAreaEndTheBuildWithAClearError) {
+  std::vector<geo::KmlFeature> features = farm();
+  features.push_back(line("Thẳng hàng", {at(0, 70), at(5, 70), at(10, 70)}));
+  PlantingBuild b({"4326", "V1"}, {1, 6}, features);
+  const auto items = planting_items(b.run);
+  ASSERT_GE(items.size(), 2u);
+  EXPECT_EQ(items[items.size() - 2], "log: --- Bắt đầu phân luống cho: Thẳng hàng ---");
+  EXPECT_EQ(items.back(),
+            "error: Lỗi luồng phụ: ranh giới lô không bao diện tích nào: các đỉnh thẳng hàng hoặc trùng nhau");
+  EXPECT_TRUE(fs::exists(b.file("BAO_CAO_PHAN_LUONG_Lô_1.txt")));
+  EXPECT_FALSE(fs::exists(b.dir / kDrawing3d));
+}
+
 }  // namespace
 }  // namespace rc::test
