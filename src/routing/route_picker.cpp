@@ -64,6 +64,21 @@ void add_plan_feature(const geo::Geos& geos, const geo::NamedGeometry& f, plot::
   }
 }
 
+// The least span a view keeps, in units in the last place of its limits.
+// Doubles carry a narrower span too coarsely: a step in could no longer be
+// undone by a step out, and the two axes would stop taking the same factor
+// (from a parcel-sized view this depth lies about 120 steps in). 2^20 units
+// keep each step's rounding within a millionth of the span.
+constexpr double kLeastSpanUlps = 1 << 20;
+
+// Whether doubles carry the span from lo to hi well enough for wheel steps.
+bool carried_span(double lo, double hi) {
+  const double span = std::abs(hi - lo);
+  const double magnitude = std::max(std::abs(lo), std::abs(hi));
+  const double ulp = std::nextafter(magnitude, std::numeric_limits<double>::infinity()) - magnitude;
+  return std::isfinite(span) && span >= kLeastSpanUlps * ulp;
+}
+
 void widen(ViewLimits& v, bool& any, double x, double y) {
   if (!std::isfinite(x) || !std::isfinite(y)) return;
   if (!any) {
@@ -181,7 +196,10 @@ bool PickerModel::wheel(Wheel direction, double px, double py) {
   const double scale_factor = direction == Wheel::up ? 1.0 / kZoomBaseScale : kZoomBaseScale;
   const std::optional<geo::XY> at = to_map(px, py);
   if (!at) return false;
-  view_ = zoom_about(view_, *at, scale_factor);
+  const ViewLimits next = zoom_about(view_, *at, scale_factor);
+  // A step too deep for doubles to carry, or beyond their range, is not taken.
+  if (!carried_span(next.left, next.right) || !carried_span(next.bottom, next.top)) return false;
+  view_ = next;
   return true;
 }
 

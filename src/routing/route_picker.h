@@ -91,7 +91,10 @@ class PickerModel {
   // Each handler says whether the map must be drawn again (the view or the
   // points changed). Nothing changes once the input has ended.
   //
-  // A wheel step with the cursor over the map zooms about it.
+  // A wheel step with the cursor over the map zooms about it. A step in so
+  // deep that doubles could not carry the view's spans (below a ten-
+  // thousandth of a millimetre at a parcel's coordinates), or a step out
+  // beyond their range, is not taken.
   bool wheel(Wheel direction, double px, double py);
   // A left click over the map adds the point under the cursor.
   bool left_click(double px, double py);

@@ -79,6 +79,31 @@ TEST(PickerModel, WheelZoomsAboutTheCursorOverTheMapOnly) {
   EXPECT_NEAR(m.view().top - m.view().bottom, 100 / (1.2 * 1.2 * 1.2), 1e-9);
 }
 
+// Hundreds of steps in about one point, far past what doubles can carry:
+// the view never gets stuck there. Every step taken scales both spans by the
+// same factor, and as many steps out as were taken in bring the first view
+// back.
+TEST(PickerModel, DeepZoomStaysReversible) {
+  const ViewLimits first{-0.83, 209.17, 0.0, 168.0};
+  PickerModel m(first, plot::Rect{50, 20, 800, 600});
+  int taken = 0;
+  for (int i = 0; i < 300; ++i) taken += m.wheel(Wheel::up, 333.3, 257.7);
+  EXPECT_GT(taken, 100);
+  EXPECT_LT(taken, 300);
+  const ViewLimits deep = m.view();
+  ASSERT_GT(deep.right, deep.left);
+  ASSERT_GT(deep.top, deep.bottom);
+
+  ASSERT_TRUE(m.wheel(Wheel::down, 333.3, 257.7));
+  EXPECT_NEAR((m.view().right - m.view().left) / (deep.right - deep.left), 1.2, 1e-5);
+  EXPECT_NEAR((m.view().top - m.view().bottom) / (deep.top - deep.bottom), 1.2, 1e-5);
+  for (int i = 1; i < taken; ++i) EXPECT_TRUE(m.wheel(Wheel::down, 333.3, 257.7));
+  EXPECT_NEAR(m.view().left, first.left, 1e-3);
+  EXPECT_NEAR(m.view().right, first.right, 1e-3);
+  EXPECT_NEAR(m.view().bottom, first.bottom, 1e-3);
+  EXPECT_NEAR(m.view().top, first.top, 1e-3);
+}
+
 TEST(PickerModel, PixelsAndMapPointsAgree) {
   PickerModel m = model();
   m.wheel(Wheel::up, 123, 45);
