@@ -82,6 +82,9 @@ PickerWindow::PickerWindow(gui::Interp& tk, const std::string& parent, const Pic
 
 PickerWindow::~PickerWindow() {
   try {
+    // A redraw still waiting for the idle loop would call a command that dies
+    // with this window.
+    if (redraw_pending_) tk_.call("after", "cancel", redraw_command_.name());
     if (tk_.widget_exists(top_)) tk_.call("destroy", top_);
     tk_.call("image", "delete", photo_);
   } catch (const gui::TclError&) {

@@ -184,6 +184,25 @@ TEST_F(PickerWindowTest, WheelZoomsAboutTheCursorWithOneRedrawForQuickSteps) {
   EXPECT_NEAR(got[0].y, under.y, 1e-9);
 }
 
+// A wheel step and the right click that ends the input, handled before the
+// event loop is next idle: the redraw the step asked for must not outlive the
+// picker (it would run a command that no longer exists).
+TEST_F(PickerWindowTest, EndingBeforeAWheelStepIsDrawnLeavesNothingBehind) {
+  auto win = open();
+  PickerWindow& w = *win;
+  const auto cursor = pixel(w, {60, 40});
+  test::Steps steps(tk, {[&] {
+    tk.call("event", "generate", w.canvas(), "<Button-4>", "-x", cursor.first, "-y", cursor.second);
+    at(w, "<ButtonPress-3>", cursor);
+    return true;
+  }});
+  EXPECT_TRUE(w.run().empty());
+  EXPECT_EQ(w.redraws(), 1);
+  win.reset();
+  test::pump_for(tk, 200ms);
+  EXPECT_TRUE(tk.background_errors().empty()) << tk.background_errors().front();
+}
+
 TEST_F(PickerWindowTest, CrosshairFollowsThePointerOverTheMapOnly) {
   const auto win = open();
   PickerWindow& w = *win;
