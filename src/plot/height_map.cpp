@@ -215,7 +215,16 @@ HeightBands height_bands(double zmin, double zmax, int max_levels, const ColorRa
     if (k1 - k0 <= max_bands) break;
   }
   HeightBands b;
-  for (double k = k0; k <= k1; ++k) b.levels.push_back(k * step);
+  // Counted, not stepped: far from 0 (heights of 1e17) k + 1 rounds back to
+  // k, and a loop on k would never end. Multiples that round onto the level
+  // below are left out; when none is left above it, the heights' own range
+  // makes the one band.
+  const auto bands = static_cast<long>(k1 - k0);
+  for (long i = 0; i <= bands; ++i) {
+    const double level = (k0 + static_cast<double>(i)) * step;
+    if (b.levels.empty() || level > b.levels.back()) b.levels.push_back(level);
+  }
+  if (b.levels.size() < 2) b.levels = {r.lo, r.hi};
   const std::size_t n = b.levels.size() - 1;
   for (std::size_t i = 0; i < n; ++i) {
     b.colors.push_back(ramp.at(n == 1 ? 0.5 : static_cast<double>(i) / static_cast<double>(n - 1)).with_alpha(alpha));

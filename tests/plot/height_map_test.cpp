@@ -60,6 +60,24 @@ TEST(HeightBands, RoundLevelsCoverTheHeightsWithinTheBandCount) {
   EXPECT_THROW(height_bands(std::nan(""), 3, 26, ramp, 1), PlotError);
 }
 
+// Far from 0 the doubles are sparse and the next multiple of a step may
+// round back onto the last one: the bands still end, rise and cover the
+// heights.
+TEST(HeightBands, HeightsFarFromZeroGiveRisingLevels) {
+  const ColorRamp ramp = ColorRamp::spectral_r();
+  for (const auto& [zmin, zmax] : {std::pair{1e17, 1e17 + 16}, std::pair{1e17, 1e17 + 160}, std::pair{-1e17, -1e17},
+                                   std::pair{4.5e15, 4.5e15 + 1}}) {
+    SCOPED_TRACE(std::to_string(zmin) + " .. " + std::to_string(zmax));
+    const HeightBands b = height_bands(zmin, zmax, 26, ramp, 1);
+    ASSERT_GE(b.levels.size(), 2u);
+    EXPECT_LE(b.levels.size(), 26u);
+    EXPECT_EQ(b.colors.size(), b.levels.size() - 1);
+    for (size_t i = 1; i < b.levels.size(); ++i) EXPECT_LT(b.levels[i - 1], b.levels[i]);
+    EXPECT_LE(b.levels.front(), zmin);
+    EXPECT_GE(b.levels.back(), zmax);
+  }
+}
+
 // Two bands split at x = 5 on a grid whose height is its x.
 struct BandPicture {
   Canvas canvas{2, 2, 100};
