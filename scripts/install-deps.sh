@@ -18,7 +18,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   python3 python3-ezdxf python3-scipy python3-matplotlib python3-numpy python3-fonttools
-  xvfb xauth openbox imagemagick util-linux
+  xvfb xauth openbox imagemagick util-linux procps
 )
 
 missing=()

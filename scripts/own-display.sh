@@ -86,9 +86,12 @@ setpriv --pdeathsig TERM Xvfb -displayfd 3 -auth "$dir/server-auth" -nolisten tc
 xvfb=$!
 number=""
 read -r -t "$start_timeout" number <"$dir/display-number"
+read_status=$?
 if [[ ! $number =~ ^[0-9]+$ ]]; then
-  kill -0 "$xvfb" 2>/dev/null || fail "Xvfb ended before it was ready"
-  fail "Xvfb was not ready within ${start_timeout} s"
+  # read gives up after the time (a status above 128) or meets the end of
+  # the pipe: Xvfb closed it, ending without a display.
+  ((read_status > 128)) && fail "Xvfb was not ready within ${start_timeout} s"
+  fail "Xvfb ended before it was ready"
 fi
 
 export DISPLAY=":$number"
