@@ -48,6 +48,10 @@ double field_number(std::string_view field, size_t line_no) {
   return *v;
 }
 
+// Whether a vertex is a place on the globe: a longitude within 180 and a
+// latitude within 90 degrees of zero, both numbers (the range KML allows).
+bool on_the_globe(const geo::XY& p) { return std::abs(p.x) <= 180.0 && std::abs(p.y) <= 90.0; }
+
 // The input cell nearest to output index i of m samples on an axis of n cells.
 size_t nearest_source_cell(size_t i, size_t n, size_t m) {
   const long k = std::lround(numeric::zoom_source_position(i, n, m));
@@ -120,9 +124,13 @@ void read_elevation_geotiff(const std::string& path, const std::vector<geo::KmlF
   std::optional<geo::Raster> src;
   try {
     // The box around every coordinate of every feature, widened by the margin.
+    // A feature with a vertex that is no place on the globe (not a number,
+    // beyond a pole) is left out, as a build leaves it out: it would stretch
+    // the box to where no model reaches and cost the site all its heights.
     bool any = false;
     double min_lon = 0, max_lon = 0, min_lat = 0, max_lat = 0;
     for (const geo::KmlFeature& f : features) {
+      if (!std::all_of(f.geometry.coords.begin(), f.geometry.coords.end(), on_the_globe)) continue;
       for (const geo::XY& p : f.geometry.coords) {
         if (!any) {
           min_lon = max_lon = p.x;

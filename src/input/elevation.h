@@ -54,7 +54,9 @@ size_t parse_elevation_text(std::string_view bytes, ElevationSamples& out);
 // The GeoTIFF path: the cells of band 1 that the box around every feature
 // (widened by kGeotiffMargin degrees) covers on the raster, Gaussian-smoothed
 // (1 cell), up-sampled three times with cubic B-splines, and each cell that
-// passes the height filter turned back into WGS84. No-data cells carry no
+// passes the height filter turned back into WGS84. A feature with a vertex
+// that is no place on the globe (not a number, beyond 180 or 90 degrees) is
+// left out of the box. No-data cells carry no
 // height: they borrow the nearest cell's while filtering and give no sample.
 // A raster without a usable georeference or coordinate system, or a window
 // whose up-sampled grid would pass kGeotiffMaxCells, is refused. Logs its

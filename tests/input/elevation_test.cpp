@@ -427,6 +427,60 @@ TEST(ElevationGeotiff, ProjectedRasterComesBackInLongitudeLatitudeOrder) {
   }
 }
 
+// A feature with a vertex that is no place on the globe (not a number, a
+// latitude beyond the pole) is left out of the box, as a build leaves it out:
+// wherever it stands in the file, the heights are those of the other
+// features, on a geographic model and on a projected one alike.
+TEST(ElevationGeotiff, AFeatureOffTheGlobeDoesNotCostTheHeights) {
+  ScratchDir dir;
+  make_geotiff(dir / "dem.tif", 200, 200, kGeoGt, "EPSG:4326", terrain, GDT_Float32);
+  make_geotiff(dir / "utm.tif", 400, 400, {580000, 30, 0, 2330000, 0, -30}, "EPSG:32648",
+               [](int r, int c) { return 200 + 0.1 * r - 0.05 * c; }, GDT_Float32);
+  const auto mark = [](XY p) { return KmlFeature{"Mốc hỏng", geo::Geometry{GeomKind::Point, {p}}, ""}; };
+  struct Model {
+    const char* file;
+    KmlFeature site;
+  };
+  const Model models[] = {{"dem.tif", parcel(105.051, 21.901, 105.079, 21.919)},
+                          {"utm.tif", parcel(105.80, 21.00, 105.81, 21.01)}};
+  for (const Model& m : models) {
+    SCOPED_TRACE(m.file);
+    LogRecorder clean_log;
+    const auto clean = load_elevation_data(u8(dir / m.file), {m.site}, clean_log.sink());
+    ASSERT_GT(clean.samples.size(), 100u) << base::join(clean_log.lines, "\n");
+
+    struct Bad {
+      const char* what;
+      KmlFeature feature;
+    };
+    const Bad bad[] = {
+        {"longitude not a number", mark({NAN, 21.0})},
+        {"latitude not a number", mark({105.805, NAN})},
+        {"latitude beyond the pole", mark({105.805, 95.0})},
+        {"infinite longitude", mark({INFINITY, 21.0})},
+        {"longitude beyond 180", mark({190.0, 21.0})},
+        {"one vertex of a ring", KmlFeature{"Lô hỏng",
+                                            geo::Geometry{GeomKind::Polygon,
+                                                          {{105.80, 21.00}, {105.81, 95.0}, {105.81, 21.01},
+                                                           {105.80, 21.00}}},
+                                            ""}},
+    };
+    for (const Bad& b : bad) {
+      for (const bool first : {true, false}) {
+        SCOPED_TRACE(std::string(b.what) + (first ? ", first" : ", last"));
+        const KmlFeature& f = b.feature;
+        const std::vector<KmlFeature> features = first ? std::vector{f, m.site} : std::vector{m.site, f};
+        LogRecorder log;
+        const auto d = load_elevation_data(u8(dir / m.file), features, log.sink());
+        EXPECT_EQ(log.lines, clean_log.lines);
+        EXPECT_EQ(d.samples.size(), clean.samples.size());
+        EXPECT_EQ(d.samples.alts, clean.samples.alts);
+        EXPECT_EQ(d.samples.lons, clean.samples.lons);
+      }
+    }
+  }
+}
+
 TEST(ElevationGeotiff, FailuresAreLoggedAndTheStepGoesOn) {
   ScratchDir dir;
   write_text(dir / "fake.tif", "không phải ảnh");
