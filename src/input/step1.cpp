@@ -148,6 +148,9 @@ std::vector<XY> scatter_line(const Geometry& g, double step_m) {
   }
   // A polygon is walked along its ring, from its first vertex back to it.
   const double approx_len_m = numeric::line_length(g.coords) * kMetresPerDegreeLat;
+  if (!std::isfinite(approx_len_m)) {
+    throw std::invalid_argument("đường có tọa độ không phải là số hữu hạn: không đo được chiều dài để rải điểm");
+  }
   double n = std::trunc(approx_len_m / step_m);
   if (!(n >= 1)) n = 1;
   if (n + 1 > kMaxStep1Points) refuse_count(step_m, n + 1);

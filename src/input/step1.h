@@ -49,8 +49,8 @@ std::vector<geo::XY> scatter_grid(const geo::Geometry& g, double step_m);
 
 // Points evenly spaced along the feature's line (a polygon's ring), both ends
 // included: the whole part of length / spacing, at least 1, plus one points,
-// found in one walk along the line. Throws for a point, or for a spacing as
-// in scatter_grid.
+// found in one walk along the line. Throws for a point, for a line with a
+// vertex that is not a finite number, or for a spacing as in scatter_grid.
 std::vector<geo::XY> scatter_line(const geo::Geometry& g, double step_m);
 
 // "grid" (compared exactly) selects scatter_grid, any other word scatter_line.

@@ -208,6 +208,15 @@ TEST(Step1Scatter, FailuresGoThroughTheErrorLine) {
       {"infinite", polygon(kLRing), "grid", INFINITY, ""},
       {"too many lattice nodes", polygon(kLRing), "grid", 0.02, "lớn hơn"},
       {"too many points along the line", line({{0, 0}, {1, 0}}), "line", 0.001, "lớn hơn"},
+      // A vertex that is not a number has no place along the line: no file of
+      // "nan" points is written and counted as done.
+      {"vertex not a number, line", line({{105.8, 21.0}, {NAN, 21.0}, {105.9, 21.0}}), "line", 10,
+       "không đo được chiều dài"},
+      {"infinite vertex, line", line({{105.8, 21.0}, {105.8, INFINITY}}), "line", 10, "không đo được chiều dài"},
+      {"vertex not a number, ring along its outline",
+       polygon({{105.8, 21.0}, {105.9, 21.0}, {105.9, NAN}, {105.8, 21.0}}), "line", 10, "không đo được chiều dài"},
+      {"vertex not a number, grid", polygon({{105.8, 21.0}, {105.9, 21.0}, {105.9, NAN}, {105.8, 21.0}}), "grid", 10,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
