@@ -121,9 +121,6 @@ struct BuildContext {
   // them. Made on first use (one triangulation and one k-d tree per build)
   // and shared by every step that needs heights or the triangles.
   const numeric::SampleHeights& sample_heights();
-  // The nearest-sample height lookup, set by a mode before the routines that
-  // read it (the road's daylight search).
-  const numeric::HeightLookup* fast_alt_lookup = nullptr;
 
   // Filled by the 2D plan.
   std::string v_name;
