@@ -90,8 +90,10 @@ cmd=$(cat "$scratch/cmd2" 2>/dev/null)
 check "TERM ends the command and the display" $? "server $server, command $cmd"
 
 # A launcher killed outright (as a test timeout does) takes them along too.
-"$launcher" bash -c "$record_server; echo \$\$ > \"\$2\"; exec sleep 60" _ "$scratch/server3" "$scratch/cmd3" \
-  >/dev/null 2>&1 &
+# Its scratch folder stays behind (a later launcher sweeps such folders after
+# an hour): this one is removed here.
+"$launcher" bash -c "$record_server; dirname \"\$XAUTHORITY\" > \"\$3\"; echo \$\$ > \"\$2\"; exec sleep 60" \
+  _ "$scratch/server3" "$scratch/cmd3" "$scratch/dir3" >/dev/null 2>&1 &
 launcher_pid=$!
 for ((i = 0; i < 500; i++)); do [[ -s $scratch/cmd3 ]] && break; sleep 0.02; done
 kill -KILL "$launcher_pid"
@@ -100,6 +102,8 @@ server=$(cat "$scratch/server3" 2>/dev/null)
 cmd=$(cat "$scratch/cmd3" 2>/dev/null)
 [[ -n $server && -n $cmd ]] && gone "$server" && gone "$cmd"
 check "KILL of the launcher ends the command and the display" $? "server $server, command $cmd"
+left=$(cat "$scratch/dir3" 2>/dev/null)
+[[ $left == */rc-display.* ]] && rm -rf "$left"
 
 # Listing a test program's cases needs no display: it runs as it is.
 out=$(DISPLAY=:4242 "$launcher" bash -c 'echo "$DISPLAY"' --gtest_list_tests 2>&1)
