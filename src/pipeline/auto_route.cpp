@@ -1,5 +1,7 @@
 #include "pipeline/auto_route.h"
 
+#include <exception>
+#include <string>
 #include <vector>
 
 #include "routing/contour_router.h"
@@ -12,6 +14,8 @@ namespace {
 const char* const kStarting = "--- ĐANG KHỞI TẠO PHÓNG TUYẾN TỰ ĐỘNG ---";
 const char* const kCancelled = "Người dùng đã hủy chọn điểm hoặc chọn sai.";
 const char* const kRouteLayerPrefix = "3D-ROAD-SCENARIO-";
+
+const char* const kGraphFailed = "lỗi khi dựng hành lang tuyến: ";
 
 std::string no_route(const std::string& name, const std::string& reason) {
   return "Không tìm được tuyến cho " + name + ": " + reason;
@@ -52,9 +56,16 @@ void launch_auto_route(BuildContext& ctx, const SurfaceFeature&) {
     return;
   }
   // A route that cannot be found is this feature's failure alone: the build
-  // reports why and goes on, and its drawings are still saved.
-  const routing::RouteResult result = routing::calculate_contour_path(
-      route_points, ctx.grid_s, ctx.p_poly, [&ctx](const std::string& text) { ctx.post("status", text); });
+  // reports why and goes on, and its drawings are still saved. So is a
+  // router that cannot build its corridor graph (a boundary that crosses
+  // itself, where GEOS refuses the cut of the corridor).
+  routing::RouteResult result;
+  try {
+    result = routing::calculate_contour_path(route_points, ctx.grid_s, ctx.p_poly,
+                                             [&ctx](const std::string& text) { ctx.post("status", text); });
+  } catch (const std::exception& e) {
+    result.failure = kGraphFailed + std::string(e.what());
+  }
   if (!result.route) {
     ctx.post("error", no_route(ctx.name_b, result.failure));
     return;

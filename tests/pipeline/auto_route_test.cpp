@@ -191,6 +191,27 @@ TEST(AutoRoute, TwoFeaturesShareOneRouteLayer) {
   EXPECT_EQ(entities_on(s, kRouteLayer).size(), 2u);
 }
 
+// A parcel whose ring crosses itself: GEOS refuses to cut the corridor to
+// it. That costs this parcel its route, with a Vietnamese reason, not the
+// build: the next parcel gets its route and the drawings are saved.
+TEST(AutoRoute, CorridorThatCannotBeCutCostsTheFeatureOnly) {
+  ScratchDir dir;
+  std::vector<geo::KmlFeature> features = site();
+  features.insert(features.begin(),
+                  polygon("Lô Nơ", {{105.8000, 21.0000}, {105.8020, 21.0015}, {105.8020, 21.0000}, {105.8000, 21.0015}}));
+  pipeline::BuildParams p = params_for(features, dir.path(), {0, 1}, "auto_route");
+  add_hill(p);
+  BuildRun run(answers({"20,20;100,80;190,20", "30,30;110,120;190,40"}));
+  run_build(run, p);
+  const std::vector<std::string> errors = run.texts("error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Không tìm được tuyến cho Lô Nơ: lỗi khi dựng hành lang tuyến: ", 0), 0u) << errors[0];
+  EXPECT_TRUE(run.logged("Đã vẽ kịch bản: Master_Route"));
+  EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
+  const Json s = read_back(dir / base::path_from_utf8(kModel3d));
+  EXPECT_EQ(entities_on(s, kRouteLayer).size(), 1u);
+}
+
 TEST(AutoRoute, MalformedClicksEndTheBuildThroughItsOuterHandler) {
   ScratchDir dir;
   BuildRun run(answers({"30;40"}));
