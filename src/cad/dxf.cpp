@@ -457,6 +457,8 @@ class FileSink : public DxfSink {
 
 }  // namespace
 
+void Document::keep_every_digit() { impl_->round_reals = false; }
+
 std::string Document::to_dxf() const {
   std::string out;
   StringSink sink(out);

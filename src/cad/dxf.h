@@ -146,6 +146,11 @@ class Document {
   // The block definitions in creation order (model and paper space left out).
   std::vector<std::string> block_names() const;
 
+  // Reals are written rounded to a millionth of a unit (a micrometre in a
+  // drawing of metres). A drawing whose unit is far larger (a degree, about
+  // 111 km) keeps every digit instead.
+  void keep_every_digit();
+
   // The whole drawing as DXF text.
   std::string to_dxf() const;
   // Writes the drawing to path, replacing an existing file; the bytes are

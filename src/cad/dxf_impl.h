@@ -113,6 +113,9 @@ class DocumentImpl {
 
   const std::vector<LayerRec>& layers() const { return layers_; }
 
+  // Reals rounded to a millionth when written (the default), or every digit.
+  bool round_reals = true;
+
   // Serialization (dxf_write.cpp): the text goes to the sink in pieces of
   // about kDxfChunkBytes, so a drawing of any size is written with a small,
   // reused buffer.

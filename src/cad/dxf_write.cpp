@@ -34,7 +34,8 @@ constexpr size_t kCodeMax = 5;
 
 // Reals are written rounded to a millionth: a micrometre in a drawing of
 // metres, far below anything a site measures, while the digits beyond it
-// made a third of a drawing's size. For |v| < 2e9 (every coordinate of a
+// made a third of a drawing's size. A drawing in degrees keeps every digit
+// (Document::keep_every_digit). For |v| < 2e9 (every coordinate of a
 // site) the doubles are closer together than a millionth, so the shortest
 // text of the double nearest to k / 10^6 is the digits of k themselves:
 // they are written without any search. Adding and taking away 1.5 * 2^52
@@ -56,8 +57,9 @@ inline bool is_whole(double v) {
 
 class Writer {
  public:
-  explicit Writer(DxfSink& sink)
-      : sink_(sink),
+  Writer(DxfSink& sink, bool round_reals)
+      : round_reals_(round_reals),
+        sink_(sink),
         buf_(std::make_unique_for_overwrite<char[]>(kDxfChunkBytes)),
         p_(buf_.get()),
         end_(p_ + kDxfChunkBytes) {}
@@ -87,7 +89,7 @@ class Writer {
     p_ += n;
   }
   void real(double v) {
-    if (std::abs(v) < kMicrometreLimit) {
+    if (round_reals_ && std::abs(v) < kMicrometreLimit) {
       const auto k = static_cast<long long>((v * 1e6 + kRoundShift) - kRoundShift);
       if (k % 1000000 == 0) {
         // A whole number (zero included, and never "-0"): its digits and ".0".
@@ -184,6 +186,7 @@ class Writer {
     }
   }
 
+  bool round_reals_;
   DxfSink& sink_;
   std::unique_ptr<char[]> buf_;
   char* p_;
@@ -903,7 +906,7 @@ void write_objects(Writer& w, const Plan& h, const Box& model_box) {
 void DocumentImpl::serialize(DxfSink& out) const {
   const Plan h = plan_handles(*this);
   const Box model_box = model_extents(*this);
-  Writer w(out);
+  Writer w(out, round_reals);
   write_header(w, h, model_box);
   write_classes(w);
   write_tables(w, h, *this, model_box);

@@ -46,6 +46,10 @@ class LocalFrame {
   // gives).
   void to_geo_inplace(double* x, double* y, size_t n) const;
 
+  // Whether the user's system counts in degrees (a geographic system such as
+  // EPSG:4326) instead of metres.
+  bool in_degrees() const { return proj_.target_is_geographic(); }
+
   double dx() const { return dx_; }
   double dy() const { return dy_; }
 

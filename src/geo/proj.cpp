@@ -45,6 +45,18 @@ ProjContext::ProjContext() : impl_(std::make_unique<Impl>()) {
 
 ProjContext::~ProjContext() { proj_context_destroy(impl_->ctx); }
 
+bool Projection::target_is_geographic() const {
+  PJ_CONTEXT* c = ctx_->impl()->ctx;
+  PJ* target = proj_get_target_crs(c, static_cast<PJ*>(pj_));
+  if (!target) return false;
+  // A bound or compound system wraps the one whose axes count.
+  PJ* base = proj_get_type(target) == PJ_TYPE_BOUND_CRS ? proj_get_source_crs(c, target) : nullptr;
+  const PJ_TYPE type = proj_get_type(base ? base : target);
+  if (base) proj_destroy(base);
+  proj_destroy(target);
+  return type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS;
+}
+
 Projection::Projection(const ProjContext& ctx, std::string_view from, std::string_view to)
     : ctx_(&ctx), pj_(nullptr) {
   auto* impl = ctx.impl();

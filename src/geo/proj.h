@@ -57,6 +57,10 @@ class Projection {
   // their number.
   size_t transform_or_nan(double* x, double* y, size_t n) const;
 
+  // Whether the target system is geographic (its coordinates are angles,
+  // as in EPSG:4326) rather than projected.
+  bool target_is_geographic() const;
+
  private:
   const ProjContext* ctx_;
   void* pj_;  // PJ*

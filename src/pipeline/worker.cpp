@@ -101,6 +101,12 @@ void choose_anchor(BuildContext& ctx) {
 
 void set_local_frame(BuildContext& ctx) {
   ctx.frame.emplace(ctx.proj_ctx, ctx.epsg);
+  // A millionth of a degree is about 0.1 m: drawings in degrees keep every
+  // digit of their coordinates.
+  if (ctx.frame->in_degrees()) {
+    ctx.doc.keep_every_digit();
+    ctx.doc2.keep_every_digit();
+  }
   leave_out_features_off_the_frame(ctx);
   choose_anchor(ctx);
   ctx.frame->set_anchor(ctx.anchor_lon, ctx.anchor_lat);

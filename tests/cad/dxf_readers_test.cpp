@@ -421,6 +421,26 @@ TEST_F(DxfReadersTest, NewDocumentHoldsOnlyTheDefaultEntries) {
 // Coordinates are written to the micrometre and read back as exactly that
 // value (the double nearest to the rounded decimal); numbers beyond any site
 // keep every bit; nothing reads back as -0.
+// A drawing whose unit is a degree keeps every digit: a millionth of a
+// degree would move a point by about 0.1 m.
+TEST_F(DxfReadersTest, DrawingThatKeepsEveryDigitRoundTripsEveryBit) {
+  const std::vector<double> values{0.00012345678901234, -0.1 / 3.0, 123.456789012345, 0.0};
+  Document doc;
+  doc.keep_every_digit();
+  doc.modelspace().add_line({values[0], values[1], values[2]}, {values[3], values[0], values[1]}, on("SO"));
+  const auto path = dir / "degrees.dxf";
+  doc.save(path);
+  const rc::test::DxfStructure st(base::read_file(path));
+  for (const auto& p : st.problems()) ADD_FAILURE() << p;
+  const auto lines = st.entities_of();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->real(10), values[0]);
+  EXPECT_EQ(lines[0]->real(20), values[1]);
+  EXPECT_EQ(lines[0]->real(30), values[2]);
+  EXPECT_EQ(lines[0]->get(11), "0.0");
+  EXPECT_EQ(lines[0]->get(30), "123.456789012345");
+}
+
 TEST_F(DxfReadersTest, NumbersRoundTripToTheMicrometre) {
   const std::vector<double> values{0.1,     1e-5,       -0.0,   1e20,  123456789.12345679, 5e-324,
                                    1.7976931348623157e308, -2.5e-300, 1.0 / 3.0, 652341.4012345678, 1234567.0};

@@ -25,6 +25,27 @@ TEST(Projection, LongitudeFirstWhateverTheDefinitionSays) {
   EXPECT_NEAR(q.y, 21.0, 1e-7);  // the datum shift is inverted to about a millimetre
 }
 
+// Drawings keep every digit when the user's system counts in degrees: the
+// check must tell angle systems from projected ones, whatever their datum.
+TEST(Projection, TargetIsGeographicForAngleSystemsOnly) {
+  struct Case {
+    const char* code;
+    bool geographic;
+  };
+  const Case cases[] = {
+      {"EPSG:4326", true},   // WGS 84
+      {"EPSG:4756", true},   // VN-2000, latitude and longitude
+      {"EPSG:4979", true},   // WGS 84 with heights
+      {"EPSG:3405", false},  // VN-2000 / UTM zone 48N
+      {"EPSG:9210", false},  // VN-2000 / TM-3
+      {"EPSG:3857", false},  // web Mercator
+  };
+  ProjContext ctx;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Projection(ctx, "EPSG:4326", c.code).target_is_geographic(), c.geographic) << c.code;
+  }
+}
+
 TEST(Projection, UnknownCodeFailsWithProjsMessage) {
   ProjContext ctx;
   EXPECT_THROW(Projection(ctx, "EPSG:4326", "EPSG:EPSG:3405"), ProjError);

@@ -8,6 +8,7 @@
 #include "base/numtext.h"
 #include "base/unicode.h"
 #include "geo/proj.h"
+#include "cad/dxf_structure.h"
 #include "pipeline/build_fixture.h"
 
 namespace rc::test {
@@ -314,6 +315,40 @@ TEST(BuildRun, PlanCornerTiesGoToTheSmallerNorthingThenToFileOrder) {
                              point("P", {105.8, 21.1})},
                             dir.path()));
   EXPECT_TRUE(run.logged("--- CHẾ ĐỘ TỰ ĐỘNG: Lấy điểm góc sơ đồ (Min X: 105.80, Min Y: 21.10) làm gốc ---"));
+}
+
+// In EPSG:4326 the local frame counts in degrees: the plan keeps every
+// digit of its coordinates instead of rounding them to a millionth (about
+// 0.1 m there). A parcel 0.00012345678 degrees wide keeps its width.
+TEST(BuildRun, DrawingsInDegreesKeepEveryDigit) {
+  const double width = 0.00012345678;
+  for (const std::string epsg : {"4326", "3405"}) {
+    ScratchDir dir;
+    BuildRun run({epsg, "V1"});
+    run_build(run, params_for({polygon("Lô hẹp", square(105.8, 21.0, width))}, dir.path(), {0}, "none"));
+    ASSERT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal})) << epsg;
+    const DxfStructure plan(base::read_file(dir / "2D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf"));
+    std::vector<std::string> xs;
+    for (const DxfRecord* r : plan.of_type("LWPOLYLINE")) {
+      if (!r->get(8).ends_with("_RANH")) continue;  // the parcel's outline, not its labels
+      for (const std::string& x : r->all(10)) xs.push_back(x);
+    }
+    ASSERT_FALSE(xs.empty()) << epsg;
+    if (epsg == "4326") {
+      double lo = 1e300, hi = -1e300;
+      for (const std::string& x : xs) {
+        lo = std::min(lo, *base::parse_real(x));
+        hi = std::max(hi, *base::parse_real(x));
+      }
+      EXPECT_NEAR(hi - lo, width, 1e-12);
+    } else {
+      // Metres: written to the micrometre, six decimals at most.
+      for (const std::string& x : xs) {
+        const auto point = x.find('.');
+        EXPECT_TRUE(point == std::string::npos || x.size() - point - 1 <= 6) << x;
+      }
+    }
+  }
 }
 
 TEST(BuildRun, CsvFailureIsReportedAndTheBuildStillEnds) {
