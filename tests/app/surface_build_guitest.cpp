@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using W = Ridgecraft::Widgets;
 using S2 = Step2Window;
 
 TEST_F(StepTest, ContourBuildFromTheWindowAsksThroughItsDialogsAndWritesTheTerraceReport) {
@@ -24,13 +23,9 @@ TEST_F(StepTest, ContourBuildFromTheWindowAsksThroughItsDialogsAndWritesTheTerra
   std::vector<pipeline::BuildParams> launched;
   app.step_windows().set_launch_inspector([&](const pipeline::BuildParams& p) { launched.push_back(p); });
 
-  test::Steps open(tk, {test::answer_file_dialog(tk, kml)});
-  tk.call(W::btn_step2, "invoke");
-  ASSERT_TRUE(open.done());
-  const auto wins = windows_of_class(S2::kClass);
-  ASSERT_EQ(wins.size(), 1u);
-  const std::string win = wins[0];
-  wait_mapped(win);
+  const std::string win = open_step2(kml);
+  ASSERT_FALSE(win.empty());
+  ASSERT_EQ(windows_of_class(S2::kClass).size(), 1u);
   click_row(win + S2::kTree, 0);  // "Lô A"
   tk.call(win + S2::mode_radio(0), "invoke");
 
