@@ -24,11 +24,15 @@ std::string no_route(const std::string& name, const std::string& reason) {
 std::string route_drawn(const std::string& route) { return "Đã vẽ kịch bản: " + route; }
 
 // The picker shows the feature's 2 m grid, its working polygon and every
-// feature of the 2D plan, and gives back the clicked waypoints.
-std::vector<geo::XY> request_points_from_ui(BuildContext& ctx) {
+// feature of the 2D plan, and gives back the clicked waypoints. The working
+// polygon is shown by its boundary as drawn, closed: the ring of p_poly, or,
+// where that ring crosses itself and p_poly holds the polygons it encloses,
+// the ring the user drew.
+std::vector<geo::XY> request_points_from_ui(BuildContext& ctx, const SurfaceFeature& feature) {
   routing::PickerScene scene;
   scene.grid = &ctx.grid_s;
-  scene.working_ring = ctx.p_poly.coords();
+  std::vector<geo::XY>& ring = scene.working_ring = feature.poly_pts;
+  if (!ring.empty() && !(ring.front() == ring.back())) ring.push_back(ring.front());
   scene.plan = ctx.parcel_data_met;
   return ctx.ui.pick_route_points(scene);
 }
@@ -48,9 +52,9 @@ void draw_route_records(BuildContext& ctx, const std::vector<routing::RouteRecor
   }
 }
 
-void launch_auto_route(BuildContext& ctx, const SurfaceFeature&) {
+void launch_auto_route(BuildContext& ctx, const SurfaceFeature& feature) {
   ctx.log(kStarting);
-  const std::vector<geo::XY> route_points = request_points_from_ui(ctx);
+  const std::vector<geo::XY> route_points = request_points_from_ui(ctx, feature);
   if (route_points.size() < 2) {
     ctx.post("error", kCancelled);
     return;

@@ -132,7 +132,8 @@ struct BuildContext {
   // the working polygon and 2 m terrain grid of the current feature (each
   // feature's replace the previous one's).
   PlotsData fatherof_all_plots_data;
-  geo::Geom p_poly;            // boundary polygon in the local frame
+  geo::Geom p_poly;            // boundary polygon in the local frame (of a ring that crosses
+                               // itself, the polygons it encloses)
   numeric::TerrainGrid grid_s;  // the 2 m grid: node x, node y, height
   const numeric::Grid& XI_S() const { return grid_s.XI; }
   const numeric::Grid& YI_S() const { return grid_s.YI; }

@@ -46,8 +46,8 @@ struct FeaturePlots {
 };
 
 // fatherof_all_plots_data: the result map of one build, keyed by the
-// feature's key (its sanitised name; see unique_feature_key), in the order
-// the keys were first added.
+// feature's key (its sanitised name; see SurfaceFeature::clean_id), in the
+// order the keys were first added.
 class PlotsData {
  public:
   using Entry = std::pair<std::string, FeaturePlots>;

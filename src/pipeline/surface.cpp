@@ -140,6 +140,13 @@ std::vector<geo::XYZ> boundary_heights(BuildContext& ctx, const std::vector<geo:
 
 // p_poly from the densified boundary; false (with its "error" item) when no
 // polygon can be formed: a point, or fewer than three distinct points.
+//
+// A boundary that crosses itself gives the polygons it encloses, as the
+// plan measures its area: the planar intersection refuses such a ring (the
+// mesh would end the whole build), a buffer of it keeps only part of it
+// (the adaptive terraces would cover one lobe of a bow tie) and its signed
+// area cancels out (the reports would give 0). A ring that encloses nothing
+// (a straight line drawn back on itself) stays as it is.
 bool make_boundary_polygon(BuildContext& ctx, const SurfaceFeature& s) {
   std::vector<geo::XY> distinct;
   for (const geo::XY& p : s.poly_pts) {
@@ -151,6 +158,12 @@ bool make_boundary_polygon(BuildContext& ctx, const SurfaceFeature& s) {
     return false;
   }
   ctx.p_poly = ctx.geos.polygon_closed(s.poly_pts);
+  if (!ctx.p_poly.is_valid()) {
+    // The repair may leave lines beside the polygons (a spike of the ring);
+    // a buffer of 0 keeps the polygons alone.
+    geo::Geom enclosed = ctx.p_poly.make_valid().buffer(0);
+    if (!enclosed.is_empty()) ctx.p_poly = std::move(enclosed);
+  }
   return true;
 }
 

@@ -428,6 +428,70 @@ TEST(SurfaceBuild, MeshWithoutTrianglesIsSkippedAndTheFeatureGoesOn) {
   }
 }
 
+// A parcel drawn as a bow tie: its ring crosses itself at the middle. The
+// plan counts the area of the two triangles it encloses, with a warning.
+std::vector<geo::XY> bow_tie() {
+  return {{105.8008, 21.0008}, {105.8020, 21.0020}, {105.8020, 21.0008}, {105.8008, 21.0020}, {105.8008, 21.0008}};
+}
+
+// The number before `unit` in a report line.
+double number_before(const std::string& line, const std::string& unit) {
+  const size_t end = line.find(unit);
+  const size_t start = line.rfind(' ', end - 1) + 1;
+  return *base::parse_real(line.substr(start, end - start));
+}
+
+// The surface works on the two triangles of such a parcel, as the plan
+// measures it: the mesh covers both (and does not end the whole build), the
+// fixed and adaptive terraces are cut in both, both reports give their area,
+// and a route is found in them.
+TEST(SurfaceBuild, ABoundaryThatCrossesItselfIsWorkedOnThePolygonsItEncloses) {
+  const SiteFrame frame;
+  geo::Geos geos;
+  const double enclosed = geos.polygon_closed(frame.local(bow_tie())).make_valid().area();
+  ASSERT_GT(enclosed, 5000);
+
+  ScratchDir dir;
+  BuildRun run({"3405", "V1", "yes", "2", "yes", "2,0.7"});
+  run_build(run, site_params({polygon("Nơ", bow_tie())}, surface_site(16), dir.path(), {0}));
+  ASSERT_EQ(run.items.back(), (Item{"done", kFinal}));
+  EXPECT_TRUE(run.texts("error").empty()) << run.texts("error").front();
+  const Json drawing = read_back(dir / kDrawing3d);
+  double faces = 0;
+  for (const Json& e : drawing["modelspace"].arr()) {
+    if (e["type"].str() != "3DFACE") continue;
+    const Json& p = e["points"];
+    faces += std::abs((p[1][0].num() - p[0][0].num()) * (p[2][1].num() - p[0][1].num()) -
+                      (p[2][0].num() - p[0][0].num()) * (p[1][1].num() - p[0][1].num())) /
+             2;
+  }
+  EXPECT_NEAR(faces / enclosed, 1.0, 1e-6);
+  const auto fixed = lines_of(base::read_file(dir / "REPORT_contour_Nơ.txt"));
+  EXPECT_NEAR(number_before(fixed.at(9), " m2"), enclosed, 0.01) << fixed.at(9);
+  EXPECT_GT(fixed.size(), 21u);  // bench lines
+
+  ScratchDir dir2;
+  pipeline::ScriptedBuildUi ui({"no", "1", "no", "yes", "<default>"});
+  auto ctx = site_context(site_params({polygon("Nơ", bow_tie())}, surface_site(16), dir2.path(), {0}), ui);
+  pipeline::run_surface_mode(*ctx);
+  const pipeline::FeaturePlots* entry = ctx->fatherof_all_plots_data.find("Nơ");
+  ASSERT_TRUE(entry && entry->alldata);
+  double sub_plots = 0;
+  for (const auto& [idx, plot] : *entry->alldata) sub_plots += plot.area;
+  // One triangle alone holds half the area.
+  EXPECT_GT(sub_plots, 0.8 * enclosed);
+  const auto adaptive =
+      lines_of(base::read_file(dir2 / "REPORT_ADAPTIVE_contour_Nơ__wb-3.0-ws-3.0-A-60.0-ZO-3.0.txt"));
+  EXPECT_NEAR(number_before(adaptive.at(7), " ha"), enclosed / 10000, 1e-4) << adaptive.at(7);
+
+  // A route between two clicks in the western triangle.
+  ScratchDir dir3;
+  BuildRun route({"3405", "V1", "no", "2", "100,130;115,170"});
+  run_build(route, site_params({polygon("Nơ", bow_tie())}, surface_site(16), dir3.path(), {0}, "auto_route"));
+  EXPECT_TRUE(route.logged("Đã vẽ kịch bản: Master_Route"));
+  EXPECT_EQ(route.items.back(), (Item{"done", kFinal}));
+}
+
 // A context set up as the worker sets it up before the mode: the frame of
 // the site and its samples in it.
 TEST(SurfaceBuild, FeaturesOfOneSanitisedNameShareLayersButKeepTheirRecordsAndReports) {
