@@ -61,8 +61,8 @@ void launch_auto_route(BuildContext& ctx, const SurfaceFeature& feature) {
   }
   // A route that cannot be found is this feature's failure alone: the build
   // reports why and goes on, and its drawings are still saved. So is a
-  // router that cannot build its corridor graph (a boundary that crosses
-  // itself, where GEOS refuses the cut of the corridor).
+  // router that cannot build its corridor graph (GEOS refusing the cut of
+  // the corridor by the working polygon).
   routing::RouteResult result;
   try {
     result = routing::calculate_contour_path(route_points, ctx.grid_s, ctx.p_poly,

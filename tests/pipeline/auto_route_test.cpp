@@ -191,10 +191,11 @@ TEST(AutoRoute, TwoFeaturesShareOneRouteLayer) {
   EXPECT_EQ(entities_on(s, kRouteLayer).size(), 2u);
 }
 
-// A parcel whose ring crosses itself: GEOS refuses to cut the corridor to
-// it. That costs this parcel its route, with a Vietnamese reason, not the
-// build: the next parcel gets its route and the drawings are saved.
-TEST(AutoRoute, CorridorThatCannotBeCutCostsTheFeatureOnly) {
+// A parcel whose ring crosses itself is routed in the two triangles it
+// encloses; a click at the crossing, where the corridor narrows to nothing,
+// costs this parcel its route, with a Vietnamese reason, not the build: the
+// next parcel gets its route and the drawings are saved.
+TEST(AutoRoute, RouteThatCannotBeFoundCostsTheFeatureOnly) {
   ScratchDir dir;
   std::vector<geo::KmlFeature> features = site();
   features.insert(features.begin(),
@@ -205,7 +206,7 @@ TEST(AutoRoute, CorridorThatCannotBeCutCostsTheFeatureOnly) {
   run_build(run, p);
   const std::vector<std::string> errors = run.texts("error");
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].rfind("Không tìm được tuyến cho Lô Nơ: lỗi khi dựng hành lang tuyến: ", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[0].rfind("Không tìm được tuyến cho Lô Nơ: điểm chọn thứ 2 nằm ngoài hành lang tuyến", 0), 0u) << errors[0];
   EXPECT_TRUE(run.logged("Đã vẽ kịch bản: Master_Route"));
   EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
   const Json s = read_back(dir / base::path_from_utf8(kModel3d));
