@@ -1,0 +1,153 @@
+#include "site/hill_site.h"
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <random>
+#include <stdexcept>
+
+#include "base/numtext.h"
+
+namespace rc::site {
+
+namespace {
+
+constexpr double kLon0 = 105.80;
+constexpr double kLat0 = 21.00;
+constexpr double kMetresPerDegLat = 110'700.0;
+const double kMetresPerDegLon = 111'320.0 * std::cos(21.0 * std::numbers::pi / 180);
+
+geo::XY to_lonlat(double x, double y) { return {kLon0 + x / kMetresPerDegLon, kLat0 + y / kMetresPerDegLat}; }
+
+struct Hill {
+  double x, y, height, radius;
+};
+
+// An octagon of the given area around (0, 0): corners at even angles with
+// their distances jittered by up to a fifth, scaled to the area exactly.
+std::vector<geo::XY> octagon(double area, std::mt19937& rng) {
+  std::uniform_real_distribution<double> jitter(0.8, 1.2);
+  std::vector<geo::XY> ring;
+  for (int k = 0; k < 8; ++k) {
+    const double a = k * std::numbers::pi / 4 + std::numbers::pi / 8;
+    const double r = jitter(rng);
+    ring.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  double twice = 0;
+  for (int k = 0; k < 8; ++k) twice += ring[k].x * ring[(k + 1) % 8].y - ring[(k + 1) % 8].x * ring[k].y;
+  const double scale = std::sqrt(area / (twice / 2));
+  for (geo::XY& p : ring) p = {p.x * scale, p.y * scale};
+  ring.push_back(ring.front());
+  return ring;
+}
+
+std::string xml_text(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+HillSite make_hill_site(const HillSiteSpec& spec) {
+  if (!(spec.hectares > 0) || !(spec.spacing > 0)) throw std::invalid_argument("hill site: area and spacing > 0");
+  std::mt19937 rng(spec.seed);
+  const std::vector<geo::XY> ring = octagon(spec.hectares * 10'000, rng);
+  double minx = 0, maxx = 0, miny = 0, maxy = 0;
+  for (const geo::XY& p : ring) {
+    minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
+    miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
+  }
+  minx -= spec.margin, miny -= spec.margin, maxx += spec.margin, maxy += spec.margin;
+
+  // Hills spread over the sampled box, a few tens of metres high, their
+  // widths of the order of the space each one has.
+  const int hill_count = std::max(1, static_cast<int>(std::lround(spec.hectares / spec.hectares_per_hill)));
+  const double room = std::sqrt(spec.hectares_per_hill * 10'000);
+  std::uniform_real_distribution<double> ux(minx, maxx), uy(miny, maxy), uh(8, 35), ur(0.35 * room, 0.8 * room);
+  std::vector<Hill> hills;
+  for (int k = 0; k < hill_count; ++k) hills.push_back({ux(rng), uy(rng), uh(rng), ur(rng)});
+  std::uniform_real_distribution<double> tilt(-0.04, 0.04);
+  const double gx = tilt(rng), gy = tilt(rng);
+  const auto height = [&](double x, double y) {
+    double z = 200 + gx * x + gy * y;
+    for (const Hill& h : hills) {
+      const double d2 = (x - h.x) * (x - h.x) + (y - h.y) * (y - h.y);
+      if (d2 < 16 * h.radius * h.radius) z += h.height * std::exp(-d2 / (h.radius * h.radius));
+    }
+    return z;
+  };
+
+  HillSite site;
+  site.parcel.name = spec.name;
+  site.parcel.geometry.kind = geo::GeomKind::Polygon;
+  for (const geo::XY& p : ring) site.parcel.geometry.coords.push_back(to_lonlat(p.x, p.y));
+  const int nx = static_cast<int>(std::floor((maxx - minx) / spec.spacing)) + 1;
+  const int ny = static_cast<int>(std::floor((maxy - miny) / spec.spacing)) + 1;
+  site.samples.reserve(static_cast<std::size_t>(nx) * ny);
+  for (int j = 0; j < ny; ++j) {
+    for (int i = 0; i < nx; ++i) {
+      const double x = minx + i * spec.spacing, y = miny + j * spec.spacing;
+      const geo::XY ll = to_lonlat(x, y);
+      site.samples.push_back({ll.x, ll.y, height(x, y)});
+    }
+  }
+  if (spec.outlier) {
+    // The sample nearest the parcel's centre.
+    const int i = static_cast<int>(std::lround(-minx / spec.spacing));
+    const int j = static_cast<int>(std::lround(-miny / spec.spacing));
+    Sample& s = site.samples[static_cast<std::size_t>(j) * nx + i];
+    s.z = spec.outlier_is_height ? *spec.outlier : s.z + *spec.outlier;
+  }
+  return site;
+}
+
+pipeline::BuildParams build_params(const HillSite& site, const std::string& mode, const std::string& kml_path,
+                                   const std::string& output_folder) {
+  pipeline::BuildParams p;
+  p.mode = mode;
+  p.kml_path = kml_path;
+  p.output_folder = output_folder;
+  p.features = {site.parcel};
+  p.idx = 0;
+  p.selected_indices = {0};
+  p.selected_name = site.parcel.name;
+  p.namemask = "site";
+  p.timemask = "2026-01-01-080000";
+  p.elevation_type = "txt";
+  for (const Sample& s : site.samples) {
+    p.lons.push_back(s.lon);
+    p.lats.push_back(s.lat);
+    p.alts.push_back(s.z);
+  }
+  return p;
+}
+
+void write_kml(const HillSite& site, const std::string& path) {
+  std::ofstream f(path, std::ios::binary);
+  f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n"
+    << "<Placemark><name>" << xml_text(site.parcel.name) << "</name>\n<Polygon><outerBoundaryIs><LinearRing><coordinates>";
+  for (const geo::XY& p : site.parcel.geometry.coords) {
+    f << base::format_fixed(p.x, 9) << ',' << base::format_fixed(p.y, 9) << ",0 ";
+  }
+  f << "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>\n</Document>\n</kml>\n";
+  if (!f.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+void write_heights(const HillSite& site, const std::string& path) {
+  std::ofstream f(path, std::ios::binary);
+  f << "id\tlatitude\tlongitude\televation\n";
+  std::size_t id = 0;
+  for (const Sample& s : site.samples) {
+    f << ++id << '\t' << base::format_fixed(s.lat, 9) << '\t' << base::format_fixed(s.lon, 9) << '\t'
+      << base::format_fixed(s.z, 2) << '\n';
+  }
+  if (!f.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace rc::site

@@ -1,0 +1,54 @@
+// Generated hilly sites for trying builds the way users bring them: one
+// parcel of a given area (an irregular octagon) over a terrain of Gaussian
+// hills on a tilted plane, with heights sampled on a square lattice as the
+// elevation service answers. Seeded, so that every run of one site gives the
+// same numbers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "geo/feature.h"
+#include "pipeline/build_params.h"
+
+namespace rc::site {
+
+struct HillSiteSpec {
+  double hectares = 100;     // area of the parcel
+  std::uint32_t seed = 1;    // every random choice follows from it
+  double spacing = 5;        // metres between samples
+  double hectares_per_hill = 2;
+  double margin = 30;        // samples reach this far beyond the parcel's box, metres
+  // One sample moved by this many metres (or set to this height when
+  // outlier_is_height), near the parcel's centre: what a height service's
+  // gap or glitch gives.
+  std::optional<double> outlier;
+  bool outlier_is_height = false;
+  std::string name = "Lô đồi";
+};
+
+struct Sample {
+  double lon = 0, lat = 0, z = 0;
+};
+
+struct HillSite {
+  geo::KmlFeature parcel;       // WGS84 degrees
+  std::vector<Sample> samples;  // row by row, south to north
+};
+
+HillSite make_hill_site(const HillSiteSpec& spec);
+
+// The site as a build's record: the parcel as the only feature, selected,
+// in the mode given, with every sample.
+pipeline::BuildParams build_params(const HillSite& site, const std::string& mode, const std::string& kml_path,
+                                   const std::string& output_folder);
+
+// The site as a user's files: a KML holding the parcel and the elevation
+// service's tab-separated answer (header, then id, latitude, longitude,
+// height).
+void write_kml(const HillSite& site, const std::string& path);
+void write_heights(const HillSite& site, const std::string& path);
+
+}  // namespace rc::site
