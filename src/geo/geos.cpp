@@ -298,6 +298,11 @@ Geom Geom::convex_hull() const { return ctx_->geom("convex hull", GEOSConvexHull
 
 Geom Geom::make_valid() const { return ctx_->geom("make valid", GEOSMakeValid_r, g_); }
 
+Geom Geom::enclosed_area() const {
+  if (is_valid()) return clone();
+  return make_valid().buffer(0);
+}
+
 namespace {
 
 int rotate_xy(double* x, double* y, void* userdata) {

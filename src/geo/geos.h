@@ -104,6 +104,14 @@ class Geom {
   // A valid geometry covering the same points (GEOSMakeValid): a ring that
   // crosses itself becomes the polygons it encloses, so their area counts.
   Geom make_valid() const;
+  // The ground a polygon encloses, as valid polygons: the polygon itself when
+  // it is valid; of a ring that crosses or touches itself, the polygons it
+  // encloses (make_valid, then a buffer of 0, which drops the lines the
+  // repair may leave beside them, a spike of the ring). A buffer alone would
+  // keep one lobe of a bow tie, and the raw ring's signed area and centroid
+  // count its lobes against each other. Empty when the ring encloses nothing
+  // (a line drawn out and back).
+  Geom enclosed_area() const;
   // The geometry with every coordinate moved by t (the same arithmetic as
   // Rotation::apply); heights are kept.
   Geom rotated(const Rotation& t) const;

@@ -157,13 +157,9 @@ bool make_boundary_polygon(BuildContext& ctx, const SurfaceFeature& s) {
     ctx.post("error", no_boundary_polygon(ctx.name_b));
     return false;
   }
-  ctx.p_poly = ctx.geos.polygon_closed(s.poly_pts);
-  if (!ctx.p_poly.is_valid()) {
-    // The repair may leave lines beside the polygons (a spike of the ring);
-    // a buffer of 0 keeps the polygons alone.
-    geo::Geom enclosed = ctx.p_poly.make_valid().buffer(0);
-    if (!enclosed.is_empty()) ctx.p_poly = std::move(enclosed);
-  }
+  geo::Geom drawn = ctx.geos.polygon_closed(s.poly_pts);
+  geo::Geom enclosed = drawn.enclosed_area();
+  ctx.p_poly = enclosed.is_empty() ? std::move(drawn) : std::move(enclosed);
   return true;
 }
 

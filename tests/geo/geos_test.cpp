@@ -158,5 +158,46 @@ TEST(GeosMeasures, AreaLengthBoundsCentroidAndTypes) {
   EXPECT_EQ(parts.part(1).xy(), (XY{1, 1}));
 }
 
+
+// The ground a ring encloses: every lobe of a ring that crosses itself, none
+// of the lines a repair leaves beside the polygons, nothing for a ring that
+// encloses nothing, and a valid polygon as it is.
+TEST(GeosEnclosedArea, EveryLobeOfASelfCrossingRingAndNothingMore) {
+  const Geos ctx;
+  const struct {
+    const char* name;
+    const char* wkt;
+    double area;
+    int polygons;
+  } cases[] = {
+      // Two triangles of 2,500 m2, left and right, meeting at (50, 50); a
+      // buffer of 0 alone keeps one of them.
+      {"bow tie", "POLYGON ((0 0, 100 100, 100 0, 0 100, 0 0))", 5000, 2},
+      // A spike out of the square and back: the repair keeps it as a line.
+      {"spike", "POLYGON ((0 0, 10 0, 10 10, 15 15, 10 10, 0 10, 0 0))", 100, 1},
+      {"ring touching itself", "POLYGON ((0 0, 10 0, 5 5, 10 10, 0 10, 5 5, 0 0))", 50, 2},
+      {"valid square", "POLYGON ((0 0, 4 0, 4 2, 0 2, 0 0))", 8, 1},
+      {"out and back", "POLYGON ((0 0, 10 0, 20 0, 10 0, 0 0))", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Geom drawn = ctx.from_wkt(c.wkt);
+    const Geom enclosed = drawn.enclosed_area();
+    EXPECT_TRUE(enclosed.is_valid());
+    EXPECT_NEAR(enclosed.area(), c.area, 1e-9);
+    EXPECT_EQ(static_cast<int>(enclosed.polygon_rings().size()), c.polygons);
+    EXPECT_EQ(enclosed.is_empty(), c.polygons == 0);
+    if (drawn.is_valid()) {
+      EXPECT_EQ(enclosed.wkt(), drawn.wkt());
+    }
+  }
+  // Both lobes are there: each triangle's centre lies inside.
+  const Geom bowtie = ctx.from_wkt("POLYGON ((0 0, 100 100, 100 0, 0 100, 0 0))").enclosed_area();
+  EXPECT_TRUE(bowtie.contains(ctx.point({20, 50})));
+  EXPECT_TRUE(bowtie.contains(ctx.point({80, 50})));
+  EXPECT_NEAR(bowtie.centroid().x, 50, 1e-9);
+  EXPECT_NEAR(bowtie.centroid().y, 50, 1e-9);
+}
+
 }  // namespace
 }  // namespace rc::geo
