@@ -1,5 +1,6 @@
 #include "geo/geos.h"
 
+#include <cmath>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -271,6 +272,19 @@ std::vector<std::vector<XY>> Geom::polygon_rings() const {
 Geom Geom::intersection(const Geom& o) const { return ctx_->geom("intersection", GEOSIntersection_r, g_, o.g_); }
 Geom Geom::union_with(const Geom& o) const { return ctx_->geom("union", GEOSUnion_r, g_, o.g_); }
 Geom Geom::difference(const Geom& o) const { return ctx_->geom("difference", GEOSDifference_r, g_, o.g_); }
+
+double Geom::share_outside(const Geom& area) const {
+  const int type = type_id();
+  if (type == GEOS_POLYGON || type == GEOS_MULTIPOLYGON) {
+    const double whole = this->area();
+    return whole > 0 ? difference(area).area() / whole : NAN;
+  }
+  if (type == GEOS_LINESTRING || type == GEOS_MULTILINESTRING) {
+    const double whole = length();
+    return whole > 0 ? difference(area).length() / whole : NAN;
+  }
+  return NAN;
+}
 
 bool Geom::is_ring() const {
   const int type = type_id();

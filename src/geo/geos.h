@@ -126,6 +126,11 @@ class Geom {
   bool contains(const Geom& o) const;
   bool intersects(const Geom& o) const;
   double distance(const Geom& o) const;
+  // The share, from 0 to 1, of this geometry that lies outside `area`: of a
+  // polygon (or polygons) the share of its area, of a line (or lines) the
+  // share of its length. NaN for anything else, and for a geometry of no
+  // area or length, which has no share to give.
+  double share_outside(const Geom& area) const;
 
   // Linear referencing on a line: distance along the line of the point of the
   // line nearest to p, and the point at a distance (a negative one counts back

@@ -215,6 +215,7 @@ void surface_one_feature(BuildContext& ctx, const SurfaceOptions& o, const geo::
   ctx.log(boundary_heights_starting(ctx.name_b, s.poly_pts.size()));
   s.base_boundary_3d = boundary_heights(ctx, s.poly_pts);
   if (!make_boundary_polygon(ctx, s)) return;
+  ctx.warn_where_heights_missing(ctx.p_poly);
   if (o.is_mesh3d) draw_terrain_mesh(ctx);
   ctx.log(drawing_contours(ctx.name_b));
   trace_feature_contours(ctx, o, s);
@@ -243,6 +244,7 @@ bool make_working_area(BuildContext& ctx, const geo::KmlFeature& f) {
   SurfaceFeature s;
   s.poly_pts = boundary_points(ctx);
   if (!make_boundary_polygon(ctx, s)) return false;
+  ctx.warn_where_heights_missing(ctx.p_poly);
   build_fine_grid(ctx);
   return true;
 }

@@ -199,5 +199,38 @@ TEST(GeosEnclosedArea, EveryLobeOfASelfCrossingRingAndNothingMore) {
   EXPECT_NEAR(bowtie.centroid().y, 50, 1e-9);
 }
 
+TEST(GeosShareOutside, AreaOfPolygonsLengthOfLinesNothingOfTheRest) {
+  const Geos ctx;
+  const Geom area = ctx.from_wkt("POLYGON ((0 0, 100 0, 100 100, 0 100, 0 0))");
+  const struct {
+    const char* name;
+    const char* wkt;
+    double share;  // NaN: none
+  } cases[] = {
+      {"inside", "POLYGON ((10 10, 20 10, 20 20, 10 20, 10 10))", 0},
+      {"on the area's own edges", "POLYGON ((0 0, 100 0, 100 100, 0 100, 0 0))", 0},
+      {"half out", "POLYGON ((75 0, 125 0, 125 50, 75 50, 75 0))", 0.5},
+      {"one per cent out", "POLYGON ((1 0, 101 0, 101 100, 1 100, 1 0))", 0.01},
+      {"all out", "POLYGON ((200 0, 210 0, 210 10, 200 10, 200 0))", 1},
+      {"two parts, one out",
+       "MULTIPOLYGON (((10 10, 20 10, 20 20, 10 20, 10 10)), ((110 10, 120 10, 120 20, 110 20, 110 10)))", 0.5},
+      {"line half out", "LINESTRING (50 50, 150 50)", 0.5},
+      {"line along the edge", "LINESTRING (0 0, 100 0)", 0},
+      {"lines", "MULTILINESTRING ((10 10, 20 10), (110 10, 130 10))", 2.0 / 3},
+      {"line of no length", "LINESTRING (150 50, 150 50)", NAN},
+      {"polygon of no area", "POLYGON ((150 0, 160 0, 170 0, 150 0))", NAN},
+      {"point", "POINT (150 50)", NAN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double got = ctx.from_wkt(c.wkt).share_outside(area);
+    if (std::isnan(c.share)) {
+      EXPECT_TRUE(std::isnan(got)) << got;
+    } else {
+      EXPECT_NEAR(got, c.share, 1e-12);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rc::geo
