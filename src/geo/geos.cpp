@@ -293,6 +293,18 @@ Geom Geom::intersection(const Geom& o) const { return ctx_->geom("intersection",
 Geom Geom::union_with(const Geom& o) const { return ctx_->geom("union", GEOSUnion_r, g_, o.g_); }
 Geom Geom::difference(const Geom& o) const { return ctx_->geom("difference", GEOSDifference_r, g_, o.g_); }
 
+double Geom::share_outside(const Geom& area) const {
+  const int type = type_id();
+  if (type == GEOS_POLYGON || type == GEOS_MULTIPOLYGON) {
+    const double whole = this->area();
+    return whole > 0 ? difference(area).area() / whole : NAN;
+  }
+  if (type == GEOS_LINESTRING || type == GEOS_MULTILINESTRING) {
+    const double whole = length();
+    return whole > 0 ? difference(area).length() / whole : NAN;
+  }
+  return NAN;
+}
 
 bool Geom::is_ring() const {
   const int type = type_id();
@@ -319,6 +331,11 @@ Geom Geom::simplify_preserve_topology(double tolerance) const {
 Geom Geom::convex_hull() const { return ctx_->geom("convex hull", GEOSConvexHull_r, g_); }
 
 Geom Geom::make_valid() const { return ctx_->geom("make valid", GEOSMakeValid_r, g_); }
+
+Geom Geom::enclosed_area() const {
+  if (is_valid()) return clone();
+  return make_valid().buffer(0);
+}
 
 namespace {
 

@@ -110,6 +110,14 @@ class Geom {
   // A valid geometry covering the same points (GEOSMakeValid): a ring that
   // crosses itself becomes the polygons it encloses, so their area counts.
   Geom make_valid() const;
+  // The ground a polygon encloses, as valid polygons: the polygon itself when
+  // it is valid; of a ring that crosses or touches itself, the polygons it
+  // encloses (make_valid, then a buffer of 0, which drops the lines the
+  // repair may leave beside them, a spike of the ring). A buffer alone would
+  // keep one lobe of a bow tie, and the raw ring's signed area and centroid
+  // count its lobes against each other. Empty when the ring encloses nothing
+  // (a line drawn out and back).
+  Geom enclosed_area() const;
   // The geometry with every coordinate moved by t (the same arithmetic as
   // Rotation::apply); heights are kept.
   Geom rotated(const Rotation& t) const;
@@ -124,6 +132,11 @@ class Geom {
   bool contains(const Geom& o) const;
   bool intersects(const Geom& o) const;
   double distance(const Geom& o) const;
+  // The share, from 0 to 1, of this geometry that lies outside `area`: of a
+  // polygon (or polygons) the share of its area, of a line (or lines) the
+  // share of its length. NaN for anything else, and for a geometry of no
+  // area or length, which has no share to give.
+  double share_outside(const Geom& area) const;
 
   // Linear referencing on a line: distance along the line of the point of the
   // line nearest to p, and the point at a distance (a negative one counts back

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "base/files.h"
+#include "base/strings.h"
 #include "geo/geos.h"
 #include "pipeline/build_context.h"
 #include "pipeline/build_fixture.h"
@@ -642,6 +643,35 @@ TEST(PlantingRun, APointOrATwoVertexLineEndsTheBuild) {
   EXPECT_EQ(items.back(), "error: Lỗi luồng phụ: không tạo được đa giác lô từ 2 đỉnh");
   EXPECT_TRUE(fs::exists(b.file("BAO_CAO_PHAN_LUONG_Lô_1.txt")));  // the parcel before keeps its files
   EXPECT_FALSE(fs::exists(b.dir / kDrawing3d));
+}
+
+// A parcel whose ring crosses itself (a bow tie) is laid out over both of
+// the triangles it encloses, as the plan measures it: its area in the
+// report and in the table alike, rows in either lobe.
+TEST(PlantingRun, ASelfCrossingParcelIsLaidOutInBothLobes) {
+  std::vector<geo::KmlFeature> features = farm();
+  // Lobes of 200 m2 each, left and right of the crossing at (20, 90).
+  features.push_back(polygon("Nơ", in_degrees({{0, 80}, {40, 100}, {40, 80}, {0, 100}, {0, 80}})));
+  PlantingBuild b({"4326", "V1", "<default>"}, {6}, features);
+  EXPECT_TRUE(b.run.texts("error").empty()) << b.run.texts("error").front();
+  const auto rows = b.run.table_rows();
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[5], (std::vector<std::string>{"6", "", "Nơ", "400.00 m2", ""}));
+  const auto report = base::split(read(b.file("BAO_CAO_PHAN_LUONG_Nơ.txt")), "\r\n");
+  EXPECT_NE(std::find(report.begin(), report.end(), " - Tổng diện tích lô: 400.00 m2 (0.040 ha)"), report.end())
+      << read(b.file("BAO_CAO_PHAN_LUONG_Nơ.txt"));
+  int left = 0, right = 0;
+  for (const Json* e : b.on_layer("2D_PLANT_ROWS_Nơ")) {
+    double lo = INFINITY, hi = -INFINITY;
+    for (const Json& v : (*e)["points"].arr()) {
+      lo = std::min(lo, v[0].num());
+      hi = std::max(hi, v[0].num());
+    }
+    left += hi < 20;
+    right += lo > 20;
+  }
+  EXPECT_GT(left, 0);
+  EXPECT_GT(right, 0);
 }
 
 // A line of three vertices on one line makes a "parcel" without area: the

@@ -185,6 +185,14 @@ TEST(DensifyBoundary, PiecesOfTenToTwentyMetresAndTheLastSegmentClosesTheLine) {
 
 // ---------------------------------------------------------------- whole builds
 
+// The number before `unit` in a report line.
+double number_before(const std::string& line, const std::string& unit) {
+  const size_t end = line.find(unit);
+  const size_t start = line.rfind(' ', end - 1) + 1;
+  return *base::parse_real(line.substr(start, end - start));
+}
+
+
 // The oracle's figures for the 3D drawing of the build in dir.
 Json run_oracle(const ScratchDir& dir, const std::string& input) {
   {
@@ -253,6 +261,19 @@ TEST(SurfaceBuild, ContoursMeshAndTerraceLengthsMatchIndependentReaders) {
   EXPECT_LE(faces["max_z_off_plane"].num(), 1e-5);
   EXPECT_NEAR(faces["area"].num() / o["mesh_area_ref"].num(), 1.0, 1e-6);
 
+  // The parcel's east end lies beyond the samples: the share of its area
+  // outside their hull, as OGR measures it, is in the build's one warning.
+  const double outside = 100 * (1 - o["mesh_area_ref"].num() / o["boundary_area"].num());
+  std::vector<std::string> warned;
+  for (const std::string& t : run.texts("log")) {
+    if (t.find("nằm ngoài vùng có dữ liệu cao độ") != std::string::npos) warned.push_back(t);
+  }
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(warned[0].rfind("Cảnh báo: ", 0), 0u) << warned[0];
+  const std::string rest = "% Đồi A nằm ngoài vùng có dữ liệu cao độ; cao độ ở đó lấy theo điểm đo gần nhất.";
+  EXPECT_NEAR(number_before(warned[0], rest), outside, 0.05 + 1e-9) << warned[0];
+  EXPECT_GT(outside, 1);
+
   // Fixed terraces: one report line per bench whose outer edge has pieces.
   const auto report = lines_of(base::read_file(dir / "REPORT_contour_Đồi_A.txt"));
   const auto heading = std::find(report.begin(), report.end(), "CHI TIẾT TỪNG TẦNG:");
@@ -306,6 +327,8 @@ TEST(SurfaceBuild, ItemsOfAFeatureComeInTheOrderOfItsSteps) {
       {"log", "--- Đang khởi tạo thông số và xử lý 3D cho Đồi A ---"},
       {"log", "--- Đồi A : Đang tính toán cao độ ranh giới cho " + std::to_string(points) + " điểm..."},
       {"log", "--- Hoàn thành tính toán cao độ ranh giới Đồi A ---"},
+      // 9 x 9 samples cover the parcel's western end only.
+      {"log", "Cảnh báo: 88.6% Đồi A nằm ngoài vùng có dữ liệu cao độ; cao độ ở đó lấy theo điểm đo gần nhất."},
       {"log", "--- Đang tạo bề mặt lưới 3D bám ranh Đồi A ---"},
       {"log", "Đồi A :Đang Vẽ đồng mức"},
   };
@@ -432,13 +455,6 @@ TEST(SurfaceBuild, MeshWithoutTrianglesIsSkippedAndTheFeatureGoesOn) {
 // plan counts the area of the two triangles it encloses, with a warning.
 std::vector<geo::XY> bow_tie() {
   return {{105.8008, 21.0008}, {105.8020, 21.0020}, {105.8020, 21.0008}, {105.8008, 21.0020}, {105.8008, 21.0008}};
-}
-
-// The number before `unit` in a report line.
-double number_before(const std::string& line, const std::string& unit) {
-  const size_t end = line.find(unit);
-  const size_t start = line.rfind(' ', end - 1) + 1;
-  return *base::parse_real(line.substr(start, end - start));
 }
 
 // The surface works on the two triangles of such a parcel, as the plan
