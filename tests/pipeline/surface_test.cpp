@@ -16,6 +16,7 @@
 #include "pipeline/fixed_terraces.h"
 #include "pipeline/surface.h"
 #include "pipeline/surface_site.h"
+#include "support/drawing_compare.h"
 
 namespace rc::test {
 namespace {
@@ -566,7 +567,7 @@ TEST(FixedTerraces, CancelledDialogGivesTheIntervalAndSevenTenths) {
   EXPECT_TRUE(a.logged("Đồi A : Thông số cắt tầng: Khoảng cách=2.0m, Tỷ lệ phẳng=0.7"));
   EXPECT_EQ(without_date(base::read_file(cancelled / "REPORT_contour_Đồi_A.txt")),
             without_date(base::read_file(confirmed / "REPORT_contour_Đồi_A.txt")));
-  EXPECT_EQ(base::read_file(cancelled / kDrawing3d), base::read_file(confirmed / kDrawing3d));
+  EXPECT_TRUE(same_drawing_files(confirmed / kDrawing3d, cancelled / kDrawing3d));
 }
 
 TEST(FixedTerraces, RefusedEntriesShowTheWarningAndTheCorrectedOnesAreUsed) {
