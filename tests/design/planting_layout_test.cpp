@@ -120,6 +120,27 @@ TEST(PlantingLayout, AConcaveParcelGivesTwoPiecesPerRowUnderOneNumber) {
   EXPECT_EQ(l.layout.total_len, 2 * 30.0 + 6 * 10.0);
 }
 
+// Rows that run along an edge of the parcel, drawn either way round, still
+// run west to east (GEOS keeps the sweep line's direction in its pieces, see
+// GeosClip in the geo tests), and the edge rows are kept.
+TEST(PlantingLayout, RowsAlongTheParcelsEdgesRunWestToEastWhicheverWayItIsDrawn) {
+  for (const char* wkt : {"POLYGON ((0 0, 0 10, 4 10, 4 5, 6 5, 6 10, 10 10, 10 0, 0 0))",
+                          "POLYGON ((0 0, 10 0, 10 10, 6 10, 6 5, 4 5, 4 10, 0 10, 0 0))"}) {
+    SCOPED_TRACE(wkt);
+    const Laid l(wkt, without_beds(2.5, 0.0, 0.0));
+    std::vector<std::pair<double, double>> spans;  // the x of each row's ends, y = 0 to 10
+    for (const auto& r : l.layout.rows) {
+      ASSERT_GE(r.coords.size(), 2u) << r.label;
+      EXPECT_LT(r.coords.front().x, r.coords.back().x) << r.label;
+      spans.push_back({std::round(r.coords.front().x * 1e6) / 1e6, std::round(r.coords.back().x * 1e6) / 1e6});
+    }
+    // The south edge, across, the notch's floor (split where it meets the
+    // notch's corners), across both arms, along the tops of both arms.
+    EXPECT_EQ(spans, (std::vector<std::pair<double, double>>{
+                         {0, 10}, {0, 10}, {0, 4}, {4, 6}, {6, 10}, {0, 4}, {6, 10}, {0, 4}, {6, 10}}));
+  }
+}
+
 TEST(PlantingLayout, PiecesShorterThanTwentyCentimetresAreNoRows) {
   // A "C": two strips joined by a bar on the west. The bed's middle row
   // crosses only the bar: too short a piece leaves a gap in the bed's rows.

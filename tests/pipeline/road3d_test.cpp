@@ -355,6 +355,7 @@ TEST(RoadEnds, FailuresPutOneErrorItemAndKeepTheLayers) {
     const char* error_part;
   } cases[] = {
       {"point feature", point("Cột mốc", {kAnchorLon + 1, kAnchorLat}), terrain(along), "không phải là đường"},
+      {"line of one point", local_line("Đường thử", {{1, 0}}), terrain(along), "không phải là đường"},
       {"two samples", local_line("Đường thử", {{0, 0}, {5, 0}}), {{0, 0, 1}, {5, 5, 2}}, "ba điểm"},
       {"samples on one line", local_line("Đường thử", {{0, 0}, {5, 0}}), {{0, 0, 1}, {1, 1, 2}, {2, 2, 3}, {3, 3, 4}},
        "ba điểm"},
