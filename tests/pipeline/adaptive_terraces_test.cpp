@@ -351,6 +351,37 @@ TEST_F(AdaptiveFeature, PlaneGivesOneSubPlotItsLevelsAndTheReport) {
   EXPECT_EQ(lines.at(8), "- Số lượng phân khu sinh ra theo thông số thích ứng địa hình: 1 phân khu");
 }
 
+// Samples without a height are left out of the feature's height range: one
+// among the others and one after them, both inside the parcel.
+TEST_F(AdaptiveFeature, SamplesWithoutAHeightAreLeftOutOfTheRange) {
+  ctx_->p_xy_local.insert(ctx_->p_xy_local.begin() + 70, {61, 31});
+  ctx_->p.alts.insert(ctx_->p.alts.begin() + 70, std::nan(""));
+  ctx_->p_xy_local.push_back({59, 29});
+  ctx_->p.alts.push_back(std::nan(""));
+  run();
+  EXPECT_TRUE(texts("error").empty()) << texts("error").front();
+  const auto lines = lines_of(base::read_file(dir_ / report_name()));
+  ASSERT_GT(lines.size(), 8u);
+  EXPECT_EQ(lines[6], "- Cao độ: 109.60m -> 100.00m (Chênh: 9.60m)");
+  ASSERT_TRUE(alldata());
+  ASSERT_EQ(alldata()->size(), 1u);
+  EXPECT_NEAR(alldata()->at(0).z_max, 109.28, 1e-9);
+}
+
+// The parcel is grown by 1 cm before its samples are taken: a sample 9 mm
+// outside its east edge counts, one 11 mm outside its west edge does not.
+TEST_F(AdaptiveFeature, SamplesWithinOneCentimetreOutsideTheParcelCount) {
+  ctx_->p_xy_local.push_back({120.009, 30});
+  ctx_->p.alts.push_back(109.9);
+  ctx_->p_xy_local.push_back({-0.011, 30});
+  ctx_->p.alts.push_back(99.0);
+  run();
+  EXPECT_TRUE(texts("error").empty()) << texts("error").front();
+  const auto lines = lines_of(base::read_file(dir_ / report_name()));
+  ASSERT_GT(lines.size(), 8u);
+  EXPECT_EQ(lines[6], "- Cao độ: 109.90m -> 100.00m (Chênh: 9.90m)");
+}
+
 TEST_F(AdaptiveFeature, FailureIsReportedOnceAndTheNextFeatureStillRuns) {
   // A grid whose heights do not match its nodes: the split's first trace fails.
   numeric::TerrainGrid good = ctx_->grid_s;
