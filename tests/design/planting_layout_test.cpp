@@ -107,6 +107,7 @@ TEST(PlantingLayout, SweepPositionsAreTheHeightOverTheStepPlusFive) {
   const Laid l("POLYGON ((0 0, 30 0, 30 10, 0 10, 0 0))", without_beds(3.0, 0.0, -20.0));
   EXPECT_EQ(l.labels(), std::vector<std::string>{"H1"});
   ASSERT_EQ(l.layout.rows.size(), 1u);
+  ASSERT_FALSE(l.layout.rows[0].coords.empty());
   EXPECT_EQ(l.layout.rows[0].coords[0].y, 1.0);
 }
 
@@ -151,7 +152,7 @@ TEST(PlantingLayout, PiecesShorterThanTwentyCentimetresAreNoRows) {
   const Laid narrow("POLYGON ((0 0, 20 0, 20 1, 0.15 1, 0.15 2, 20 2, 20 3, 0 3, 0 0))", p);
   EXPECT_EQ(narrow.labels(), (std::vector<std::string>{"L1-H1", "L1-H3"}));
   const Laid wide("POLYGON ((0 0, 20 0, 20 1, 0.2 1, 0.2 2, 20 2, 20 3, 0 3, 0 0))", p);
-  EXPECT_EQ(wide.labels(), (std::vector<std::string>{"L1-H1", "L1-H2", "L1-H3"}));
+  ASSERT_EQ(wide.labels(), (std::vector<std::string>{"L1-H1", "L1-H2", "L1-H3"}));
   EXPECT_EQ(row_length(wide.layout.rows[1]), 0.2);
 }
 

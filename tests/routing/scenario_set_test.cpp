@@ -157,6 +157,7 @@ TEST(ScenarioSet, ErrorInTheFourthScenarioStopsTheSet) {
   EXPECT_THROW(run_scenarios(kScenarioTable, route, j.log()), std::runtime_error);
   EXPECT_EQ(j.count("log:"), 4);
   EXPECT_EQ(j.count("route:"), 4);
+  ASSERT_FALSE(j.lines.empty());
   EXPECT_EQ(j.lines.back(), "route:Ky_Thuat_4");
 }
 
@@ -172,6 +173,7 @@ TEST(ScenarioSet, ScenarioWithoutDistanceWeightStopsTheSet) {
     Journal j;
     EXPECT_THROW(generate_scenarios(table, points, terrain, box(g, -1, -1, 19, 19), j.log()), std::invalid_argument);
     EXPECT_EQ(j.count("log:"), 3);
+    ASSERT_FALSE(j.lines.empty());
     EXPECT_EQ(j.lines.back(), "log:Đang dựng cho kịch bản {'name': 'Thieu_dist_w'}");
   }
 }
