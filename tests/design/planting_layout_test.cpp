@@ -123,7 +123,8 @@ TEST(PlantingLayout, AConcaveParcelGivesTwoPiecesPerRowUnderOneNumber) {
 
 // Rows that run along an edge of the parcel, drawn either way round, still
 // run west to east (GEOS keeps the sweep line's direction in its pieces, see
-// GeosClip in the geo tests), and the edge rows are kept.
+// GeosClip in the geo tests), the edge rows are kept, and a sweep line's
+// pieces come from the west (the first carries the position's label).
 TEST(PlantingLayout, RowsAlongTheParcelsEdgesRunWestToEastWhicheverWayItIsDrawn) {
   for (const char* wkt : {"POLYGON ((0 0, 0 10, 4 10, 4 5, 6 5, 6 10, 10 10, 10 0, 0 0))",
                           "POLYGON ((0 0, 10 0, 10 10, 6 10, 6 5, 4 5, 4 10, 0 10, 0 0))"}) {
