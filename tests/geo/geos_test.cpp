@@ -164,7 +164,7 @@ TEST(GeosMeasures, AreaLengthBoundsCentroidAndTypes) {
 // area drawn the other way: GEOS keeps the first operand's direction where
 // two edges coincide. (With the area first, such a piece comes in the
 // direction of the area's ring.) The planting rows are swept west to east
-// and clipped this way; a million random cuts found no piece reversed.
+// and clipped this way.
 TEST(GeosClip, ALineClippedToAnAreaKeepsItsDirection) {
   const Geos ctx;
   // Rings drawn both ways around a notch from the north; y = 0, 5 (the
