@@ -232,5 +232,49 @@ TEST(GeosShareOutside, AreaOfPolygonsLengthOfLinesNothingOfTheRest) {
   }
 }
 
+// A line clipped to an area (the line the first operand) keeps its
+// direction in every piece, also in a piece that runs along an edge of the
+// area drawn the other way: GEOS keeps the first operand's direction where
+// two edges coincide. (With the area first, such a piece comes in the
+// direction of the area's ring.) The planting rows are swept west to east
+// and clipped this way.
+TEST(GeosClip, ALineClippedToAnAreaKeepsItsDirection) {
+  const Geos ctx;
+  // Rings drawn both ways around a notch from the north; y = 0, 5 (the
+  // notch's floor) and 10 run along their edges.
+  const char* const areas[] = {
+      "POLYGON ((0 0, 0 10, 4 10, 4 5, 6 5, 6 10, 10 10, 10 0, 0 0))",  // clockwise
+      "POLYGON ((0 0, 10 0, 10 10, 6 10, 6 5, 4 5, 4 10, 0 10, 0 0))",  // counter-clockwise
+  };
+  struct Cut {
+    double y;
+    std::vector<std::pair<double, double>> pieces;  // start and end x, west to east
+  };
+  const Cut cuts[] = {{0, {{0, 10}}}, {3, {{0, 10}}}, {5, {{0, 4}, {4, 6}, {6, 10}}}, {7.5, {{0, 4}, {6, 10}}}, {10, {{0, 4}, {6, 10}}}};
+  for (const char* wkt : areas) {
+    const Geom area = ctx.from_wkt(wkt);
+    for (const Cut& c : cuts) {
+      for (const bool eastwards : {true, false}) {
+        SCOPED_TRACE(std::string(wkt) + " y=" + std::to_string(c.y) + (eastwards ? " eastwards" : " westwards"));
+        const XY ends[] = {{eastwards ? -5.0 : 15.0, c.y}, {eastwards ? 15.0 : -5.0, c.y}};
+        const Geom cut = ctx.line_string(ends).intersection(area);
+        std::vector<std::pair<double, double>> got;
+        for (int i = 0; i < cut.num_geometries(); ++i) {
+          const std::vector<XY> pts = cut.part(i).coords();
+          ASSERT_GE(pts.size(), 2u) << cut.wkt();
+          got.push_back({pts.front().x, pts.back().x});
+        }
+        std::vector<std::pair<double, double>> want = c.pieces;
+        if (!eastwards) {
+          for (auto& [a, b] : want) std::swap(a, b);
+        }
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << cut.wkt();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rc::geo

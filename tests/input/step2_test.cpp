@@ -338,6 +338,7 @@ TEST(Step2Launch, AnErrorIsLoggedShownAndTheCursorRestored) {
                           [&](bool b) { cursor.push_back(b); });
   EXPECT_FALSE(r.started);
   EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
+  ASSERT_FALSE(log2.lines.empty());
   EXPECT_EQ(log2.lines.back().rfind("LỖI khởi động dựng 3D: ", 0), 0u);
 
   // Something other than a folder at the project folder's place.
@@ -347,6 +348,7 @@ TEST(Step2Launch, AnErrorIsLoggedShownAndTheCursorRestored) {
   r = input::launch_build(request(d3 / "farm.kml", features_named({"A"}), {0}, "contour"), log3.sink(),
                           std::make_shared<RecordingUi>(), [](bool) {});
   EXPECT_FALSE(r.started);
+  ASSERT_FALSE(log3.lines.empty());
   EXPECT_EQ(log3.lines.back().rfind("LỖI khởi động dựng 3D: ", 0), 0u);
 }
 

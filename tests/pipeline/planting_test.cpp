@@ -427,6 +427,7 @@ TEST(PlantingResults, EachParcelsRecordIsKeptForTheOverlay) {
   EXPECT_EQ(keys, (std::vector<std::string>{"Lô_1", "Lô_chữ_U", "Lô_1_2", "Lô_hẹp"}));
   EXPECT_EQ(names, (std::vector<std::string>{"Lô 1", "Lô chữ U", "Lô 1!", "Lô hẹp"}));
 
+  ASSERT_EQ(ctx.batch_results.size(), 4u);
   const pipeline::ParcelPlanting& first = ctx.batch_results[0].parcel;
   EXPECT_NEAR(first.center_gps.x, 110.0, 1e-12);
   EXPECT_NEAR(first.center_gps.y, 5.2, 1e-12);
@@ -443,6 +444,7 @@ TEST(PlantingResults, EachParcelsRecordIsKeptForTheOverlay) {
   EXPECT_EQ(first.geoms[0].coords, (std::vector<geo::XY>{{1.5, 2.5}, {18.5, 2.5}}));
   EXPECT_EQ(first.geoms[6].label, "L3-H1");
   EXPECT_EQ(first.geoms[6].coords, (std::vector<geo::XY>{{1.5, 8.5}, {18.5, 8.5}}));
+  ASSERT_FALSE(ctx.batch_results[2].parcel.geoms.empty());
   EXPECT_EQ(ctx.batch_results[2].parcel.geoms[0].coords, (std::vector<geo::XY>{{1.5, 42.5}, {18.5, 42.5}}));
   const pipeline::ParcelPlanting& narrow = ctx.batch_results[3].parcel;
   EXPECT_TRUE(narrow.geoms.empty());
