@@ -63,6 +63,7 @@ HillSite make_hill_site(const HillSiteSpec& spec) {
   if (!(spec.hectares > 0) || !(spec.spacing > 0)) throw std::invalid_argument("hill site: area and spacing > 0");
   std::mt19937 rng(spec.seed);
   const std::vector<geo::XY> ring = octagon(spec.hectares * 10'000, rng);
+  // The parcel's box grown by the margin: what its own samples cover.
   double minx = 0, maxx = 0, miny = 0, maxy = 0;
   for (const geo::XY& p : ring) {
     minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
@@ -70,12 +71,25 @@ HillSite make_hill_site(const HillSiteSpec& spec) {
   }
   minx -= spec.margin, miny -= spec.margin, maxx += spec.margin, maxy += spec.margin;
 
-  // Hills spread over the sampled box, a few tens of metres high, their
-  // widths of the order of the space each one has.
+  // The ground: that box, or the bigger site's square around it.
+  double gminx = minx, gminy = miny, gmaxx = maxx, gmaxy = maxy;
+  double ground_hectares = spec.hectares;
+  if (spec.site_hectares > 0) {
+    const double half = std::sqrt(spec.site_hectares * 10'000) / 2;
+    if (!(-half <= minx && maxx <= half && -half <= miny && maxy <= half)) {
+      throw std::invalid_argument("hill site: the site must hold the parcel with its margin");
+    }
+    gminx = gminy = -half;
+    gmaxx = gmaxy = half;
+    ground_hectares = spec.site_hectares;
+  }
+
+  // Hills spread over the ground, a few tens of metres high, their widths of
+  // the order of the space each one has.
   HillSite site;
-  const int hill_count = std::max(1, static_cast<int>(std::lround(spec.hectares / spec.hectares_per_hill)));
+  const int hill_count = std::max(1, static_cast<int>(std::lround(ground_hectares / spec.hectares_per_hill)));
   const double room = std::sqrt(spec.hectares_per_hill * 10'000);
-  std::uniform_real_distribution<double> ux(minx, maxx), uy(miny, maxy), uh(8, 35), ur(0.35 * room, 0.8 * room);
+  std::uniform_real_distribution<double> ux(gminx, gmaxx), uy(gminy, gmaxy), uh(8, 35), ur(0.35 * room, 0.8 * room);
   for (int k = 0; k < hill_count; ++k) site.terrain.hills.push_back({ux(rng), uy(rng), uh(rng), ur(rng)});
   std::uniform_real_distribution<double> tilt(-0.04, 0.04);
   site.terrain.gx = tilt(rng);
@@ -85,21 +99,31 @@ HillSite make_hill_site(const HillSiteSpec& spec) {
   site.parcel.name = spec.name;
   site.parcel.geometry.kind = geo::GeomKind::Polygon;
   for (const geo::XY& p : ring) site.parcel.geometry.coords.push_back(to_lonlat(p.x, p.y));
-  const int nx = static_cast<int>(std::ceil((maxx - minx) / spec.spacing)) + 1;
-  const int ny = static_cast<int>(std::ceil((maxy - miny) / spec.spacing)) + 1;
-  site.samples.reserve(static_cast<std::size_t>(nx) * ny);
-  for (int j = 0; j < ny; ++j) {
-    for (int i = 0; i < nx; ++i) {
-      const double x = minx + i * spec.spacing, y = miny + j * spec.spacing;
+
+  // The lattice over the ground, and the part of it that is sampled.
+  const int nx = static_cast<int>(std::ceil((gmaxx - gminx) / spec.spacing)) + 1;
+  const int ny = static_cast<int>(std::ceil((gmaxy - gminy) / spec.spacing)) + 1;
+  int i0 = 0, i1 = nx - 1, j0 = 0, j1 = ny - 1;
+  if (spec.site_hectares > 0 && spec.cut_to_parcel) {
+    i0 = std::max(0, static_cast<int>(std::floor((minx - gminx) / spec.spacing)));
+    i1 = std::min(nx - 1, static_cast<int>(std::ceil((maxx - gminx) / spec.spacing)));
+    j0 = std::max(0, static_cast<int>(std::floor((miny - gminy) / spec.spacing)));
+    j1 = std::min(ny - 1, static_cast<int>(std::ceil((maxy - gminy) / spec.spacing)));
+  }
+  site.samples.reserve(static_cast<std::size_t>(i1 - i0 + 1) * static_cast<std::size_t>(j1 - j0 + 1));
+  for (int j = j0; j <= j1; ++j) {
+    for (int i = i0; i <= i1; ++i) {
+      const double x = gminx + i * spec.spacing, y = gminy + j * spec.spacing;
       const geo::XY ll = to_lonlat(x, y);
       site.samples.push_back({ll.x, ll.y, site.terrain.at(x, y)});
     }
   }
   if (spec.outlier) {
     // The sample nearest the parcel's centre.
-    const int i = static_cast<int>(std::lround(-minx / spec.spacing));
-    const int j = static_cast<int>(std::lround(-miny / spec.spacing));
-    Sample& s = site.samples[static_cast<std::size_t>(j) * nx + i];
+    const int i = static_cast<int>(std::lround(-gminx / spec.spacing));
+    const int j = static_cast<int>(std::lround(-gminy / spec.spacing));
+    Sample& s = site.samples[static_cast<std::size_t>(j - j0) * static_cast<std::size_t>(i1 - i0 + 1) +
+                             static_cast<std::size_t>(i - i0)];
     s.z = spec.outlier_is_height ? *spec.outlier : s.z + *spec.outlier;
   }
   return site;

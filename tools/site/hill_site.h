@@ -1,8 +1,9 @@
 // Generated hilly sites for trying builds the way users bring them: one
 // parcel of a given area (an irregular octagon) over a terrain of Gaussian
 // hills on a tilted plane, with heights sampled on a square lattice as the
-// elevation service answers. Seeded, so that every run of one site gives the
-// same numbers.
+// elevation service answers. The samples cover the parcel's surroundings, or
+// a bigger site around it, whole or cut back to the parcel's surroundings.
+// Seeded, so that every run of one site gives the same numbers.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,14 @@ struct HillSiteSpec {
   double spacing = 5;        // metres between samples
   double hectares_per_hill = 2;
   double margin = 30;        // samples reach at least this far beyond the parcel's box, metres
+  // A bigger site around the parcel: with site_hectares above 0, the ground,
+  // its hills and the sample lattice cover a square of that area centred on
+  // the parcel, and the whole square is sampled.
+  double site_hectares = 0;
+  // With site_hectares: only the samples of the square's lattice within the
+  // parcel's box grown by margin, the same ground at the same points (the
+  // site cut to the parcel's surroundings).
+  bool cut_to_parcel = false;
   // One sample moved by this many metres (or set to this height when
   // outlier_is_height), near the parcel's centre: what a height service's
   // gap or glitch gives.

@@ -1,0 +1,95 @@
+// Whole builds on big generated sites (tools/site), whose cost should follow
+// the selected features rather than the size of the height file:
+//  - BM_SmallParcelOnBigSite/<kind>: a 20 ha parcel in the middle of a
+//    1600 ha site sampled every 5 m (641,601 samples), beside the same parcel
+//    on the site cut to its surroundings (the same samples near it, 30 m
+//    beyond its box), built in the same run. The time is the big site's
+//    build, "cut_ms" the cut site's and "ratio" the one over the other. Kind
+//    0: the mesh, contours every metre and fixed terraces every 2 m; kind 1:
+//    contours every metre and the adaptive terraces (the dialog's presets);
+//  - BM_HugeParcelContours: a 10,000 ha parcel sampled every 250 m, contours
+//    every metre, neither mesh nor terraces;
+//  - BM_WholeParcelFixed: a 1600 ha parcel sampled every 5 m (947,376
+//    samples), contours and fixed terraces every metre.
+// Each counts the error items it put; a build that does not end with its
+// final item fails the benchmark. Peak memory is the process's high-water
+// mark: run one benchmark per process (--benchmark_filter) for a figure of
+// its own.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "site/hill_site.h"
+#include "site_builds.h"
+
+namespace {
+
+using rc::bench::build_site;
+using rc::bench::BuildOutcome;
+using rc::bench::peak_memory;
+
+const std::vector<std::string> kMeshFixed = {"3405", "V1", "yes", "1", "yes", "2,0.7"};
+const std::vector<std::string> kAdaptive = {"3405", "V1", "no", "1", "no", "yes", "<default>"};
+const std::vector<std::string> kFixed = {"3405", "V1", "no", "1", "yes", "<default>"};
+const std::vector<std::string> kContours = {"3405", "V1", "no", "1", "no", "no"};
+
+void check(benchmark::State& state, const BuildOutcome& b) {
+  if (!b.ended) state.SkipWithError("a build did not end with its final item");
+}
+
+void BM_SmallParcelOnBigSite(benchmark::State& state) {
+  rc::site::HillSiteSpec spec;
+  spec.hectares = 20;
+  spec.site_hectares = 1600;
+  const rc::site::HillSite big = rc::site::make_hill_site(spec);
+  spec.cut_to_parcel = true;
+  const rc::site::HillSite cut = rc::site::make_hill_site(spec);
+  const std::vector<std::string>& answers = state.range(0) == 0 ? kMeshFixed : kAdaptive;
+  for (auto _ : state) {
+    const BuildOutcome on_cut = build_site(cut, answers);
+    const BuildOutcome on_big = build_site(big, answers);
+    state.SetIterationTime(on_big.seconds);
+    state.counters["cut_ms"] = on_cut.seconds * 1000;
+    state.counters["ratio"] = on_big.seconds / on_cut.seconds;
+    state.counters["errors"] = on_big.errors + on_cut.errors;
+    check(state, on_cut);
+    check(state, on_big);
+  }
+  state.counters["samples"] = static_cast<double>(big.samples.size());
+  state.counters["cut_samples"] = static_cast<double>(cut.samples.size());
+  peak_memory(state);
+}
+BENCHMARK(BM_SmallParcelOnBigSite)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_HugeParcelContours(benchmark::State& state) {
+  rc::site::HillSiteSpec spec;
+  spec.hectares = 10'000;
+  spec.spacing = 250;
+  const rc::site::HillSite site = rc::site::make_hill_site(spec);
+  for (auto _ : state) {
+    const BuildOutcome b = build_site(site, kContours);
+    state.SetIterationTime(b.seconds);
+    state.counters["errors"] = b.errors;
+    check(state, b);
+  }
+  peak_memory(state);
+}
+BENCHMARK(BM_HugeParcelContours)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_WholeParcelFixed(benchmark::State& state) {
+  rc::site::HillSiteSpec spec;
+  spec.hectares = 1600;
+  const rc::site::HillSite site = rc::site::make_hill_site(spec);
+  for (auto _ : state) {
+    const BuildOutcome b = build_site(site, kFixed);
+    state.SetIterationTime(b.seconds);
+    state.counters["errors"] = b.errors;
+    check(state, b);
+  }
+  state.counters["samples"] = static_cast<double>(site.samples.size());
+  peak_memory(state);
+}
+BENCHMARK(BM_WholeParcelFixed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
