@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
 #include "base/numtext.h"
+#include "geo/interior_mask.h"
 #include "numeric/numeric_error.h"
 
 namespace rc::numeric {
@@ -111,29 +113,11 @@ std::size_t fill_nearest(TerrainGrid& g, const NearestLookup& nearest) {
   return filled;
 }
 
-bool inside_path(std::span<const geo::XY> ring, geo::XY p) {
-  const std::size_t n = ring.size();
-  if (n < 3) return false;
-  bool inside = false;
-  geo::XY a = ring[n - 1];
-  bool a_above = a.y >= p.y;
-  for (const geo::XY& b : ring) {
-    const bool b_above = b.y >= p.y;
-    // The edge a-b straddles the ray's line: does it cross on p's right?
-    if (a_above != b_above && (((b.y - p.y) * (a.x - b.x) >= (b.x - p.x) * (a.y - b.y)) == b_above)) {
-      inside = !inside;
-    }
-    a = b;
-    a_above = b_above;
-  }
-  return inside;
-}
-
 void mask_outside_path(TerrainGrid& g, std::span<const geo::XY> ring) {
-  for (std::size_t r = 0; r < g.rows(); ++r) {
-    for (std::size_t c = 0; c < g.cols(); ++c) {
-      if (!inside_path(ring, {g.XI(r, c), g.YI(r, c)})) g.ZI(r, c) = std::numeric_limits<double>::quiet_NaN();
-    }
+  const std::vector<std::uint8_t> inside = geo::path_mask(ring, g.xs(), g.ys());
+  double* z = g.ZI.data();
+  for (std::size_t k = 0; k < inside.size(); ++k) {
+    if (!inside[k]) z[k] = std::numeric_limits<double>::quiet_NaN();
   }
 }
 

@@ -63,15 +63,8 @@ void interpolate_linear(TerrainGrid& g, const LinearInterpolator& lin);
 // Returns the number of nodes filled.
 std::size_t fill_nearest(TerrainGrid& g, const NearestLookup& nearest);
 
-// Whether p lies inside the closed path through ring (closed implicitly: the
-// last vertex joins the first), by the crossings rule: a ray from p towards
-// +x crosses the path's edges an odd number of times. A vertex counts as
-// above p when its y is at least p's, so points on the path's edges fall on
-// one side or the other consistently; matplotlib's Path.contains_points
-// decides the same way.
-bool inside_path(std::span<const geo::XY> ring, geo::XY p);
-
-// Sets the height of every node outside the closed path through ring to NaN.
+// Sets the height of every node outside the closed path through ring to NaN
+// (geo::inside_path decides, node by node; the rows are scanned once each).
 void mask_outside_path(TerrainGrid& g, std::span<const geo::XY> ring);
 
 // Heights at points: linear within the Delaunay triangulation of the samples,

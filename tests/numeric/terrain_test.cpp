@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "geo/interior_mask.h"
 #include "numeric/numeric_error.h"
 #include "numeric/resample.h"
 #include "oracle_io.h"
@@ -177,7 +178,7 @@ TEST(InsidePath, AgreesWithMatplotlibAlsoOnEdgesAndVertices) {
   ASSERT_EQ(ref.size(), points.size());
   size_t inside = 0;
   for (size_t i = 0; i < points.size(); ++i) {
-    EXPECT_EQ(inside_path(ring, points[i]), ref[i] == 1) << points[i].x << " " << points[i].y;
+    EXPECT_EQ(geo::inside_path(ring, points[i]), ref[i] == 1) << points[i].x << " " << points[i].y;
     inside += ref[i] == 1;
   }
   EXPECT_GT(inside, points.size() / 4);
@@ -186,8 +187,8 @@ TEST(InsidePath, AgreesWithMatplotlibAlsoOnEdgesAndVertices) {
   // enclose nothing.
   std::vector<XY> closed = ring;
   closed.push_back(ring.front());
-  for (const XY& p : points) ASSERT_EQ(inside_path(closed, p), inside_path(ring, p));
-  EXPECT_FALSE(inside_path(std::vector<XY>{{0, 0}, {5, 5}}, {1, 1}));
+  for (const XY& p : points) ASSERT_EQ(geo::inside_path(closed, p), geo::inside_path(ring, p));
+  EXPECT_FALSE(geo::inside_path(std::vector<XY>{{0, 0}, {5, 5}}, {1, 1}));
 }
 
 TEST(InsidePath, MaskLeavesOnlyTheNodesInsideTheRing) {
