@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/work_pool.h"
 #include "numeric/numeric_error.h"
 
 namespace rc::numeric {
@@ -446,11 +447,19 @@ LevelIndex::LevelIndex(const Grid& Z, const CellWindow& window) {
     for (std::size_t c = window_.c0; c < window_.c1; ++c) {
       const double z[4] = {lo_row[c], lo_row[c + 1], hi_row[c + 1], hi_row[c]};
       const auto cell = static_cast<std::uint32_t>(r * (nc - 1) + c);
-      if (std::isnan(z[0]) || std::isnan(z[1]) || std::isnan(z[2]) || std::isnan(z[3])) {
-        always_.push_back(cell);
-        continue;
+      // A cell with two missing corners or more is a hole that no line
+      // crosses; one with a single missing corner is crossed, if at all,
+      // between the heights of its other three (the triangle they make).
+      double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+      int missing = 0;
+      for (const double h : z) {
+        if (std::isnan(h)) {
+          ++missing;
+        } else {
+          lo = std::min(lo, h), hi = std::max(hi, h);
+        }
       }
-      const auto [lo, hi] = std::minmax({z[0], z[1], z[2], z[3]});
+      if (missing >= 2) continue;
       spans.push_back({cell, lo, hi});
       zlo = std::min(zlo, lo), zhi = std::max(zhi, hi);
       sum += hi - lo;
@@ -506,8 +515,12 @@ ContourSet trace_contours(const Grid& X, const Grid& Y, const Grid& Z, std::span
   check_shapes(X, Y, Z);
   ContourSet cs;
   cs.levels.assign(levels.begin(), levels.end());
-  cs.allsegs.reserve(levels.size());
-  for (double level : levels) cs.allsegs.push_back(Tracer(X, Y, Z, level, options).run(whole_grid(Z)));
+  // Each level looks only at the cells that reach it (the same lines as a
+  // scan of the whole grid); the levels are traced side by side.
+  const LevelIndex index(Z, whole_grid(Z));
+  cs.allsegs = base::parallel_map(levels.size(), [&](std::size_t i) {
+    return Tracer(X, Y, Z, levels[i], options).run(index.cells_near(levels[i]), index.cells_always());
+  });
   return cs;
 }
 

@@ -76,8 +76,9 @@ std::vector<Polyline> trace_level_through(const Grid& X, const Grid& Y, const Gr
 
 // The cells of a window sorted by the heights they span, for tracing many
 // levels through one window: a level looks only at the cells whose corner
-// heights reach it, and at those with a missing corner, instead of at every
-// cell of the window. Z must outlive it and keep its heights.
+// heights reach it, instead of at every cell of the window. A cell with one
+// missing corner spans the heights of the other three; one with more is a
+// hole and is never looked at. Z must outlive it and keep its heights.
 class LevelIndex {
  public:
   LevelIndex(const Grid& Z, const CellWindow& window);
@@ -86,8 +87,8 @@ class LevelIndex {
   // Every cell of the window that level crosses (cells as
   // r * (columns - 1) + c), and maybe others.
   std::span<const std::uint32_t> cells_near(double level) const;
-  // The cells with a missing corner, and those spanning too many heights to
-  // list under each: looked at for every level.
+  // The cells spanning too many heights to list under each: looked at for
+  // every level.
   std::span<const std::uint32_t> cells_always() const { return always_; }
 
  private:
@@ -103,7 +104,8 @@ class LevelIndex {
 std::vector<Polyline> trace_level_through(const Grid& X, const Grid& Y, const Grid& Z, double level,
                                           const LevelIndex& index, const ContourOptions& options = {});
 
-// The lines of every level, in the order given.
+// The lines of every level, in the order given (the levels are traced side
+// by side on the cores).
 ContourSet trace_contours(const Grid& X, const Grid& Y, const Grid& Z, std::span<const double> levels,
                           const ContourOptions& options = {});
 

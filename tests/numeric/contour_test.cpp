@@ -281,6 +281,56 @@ TEST(TraceLevelThrough, GivesTheWholeGridsLinesThatCrossTheWindowInTheirOrder) {
   EXPECT_THROW(trace_level_through(hills.X, Grid(70, 89), hills.Z, 311.7, {0, 5, 0, 5}), NumericError);
 }
 
+// Many levels through a level index, and the contour set of many levels
+// traced side by side, give each level's lines exactly as a scan of the
+// whole grid does: on grids with scattered missing nodes, with a parcel's
+// mask (everything outside a ring missing, so most cells at its edge miss
+// one, two or three corners), and with every node missing.
+TEST(LevelIndex, ManyLevelsGiveTheWholeGridsLines) {
+  TestGrid hills = terrain();
+  TestGrid holes = terrain();
+  for (size_t r = 0; r < holes.Z.rows(); ++r)
+    for (size_t c = 0; c < holes.Z.cols(); ++c)
+      if ((r * 7 + c * 3) % 11 == 0) holes.Z(r, c) = kNaN;
+  TestGrid masked = terrain();
+  for (size_t r = 0; r < masked.Z.rows(); ++r)
+    for (size_t c = 0; c < masked.Z.cols(); ++c) {
+      const double u = static_cast<double>(c) - 44.5, v = static_cast<double>(r) - 34.5;
+      if (u * u / 1600 + v * v / 900 > 1 + 0.2 * std::sin(5 * std::atan2(v, u))) masked.Z(r, c) = kNaN;
+    }
+  TestGrid none = terrain();
+  for (double& z : none.Z.values()) z = kNaN;
+
+  const struct {
+    const char* what;
+    const TestGrid* g;
+  } cases[] = {{"hills", &hills}, {"scattered holes", &holes}, {"parcel mask", &masked}, {"no height", &none}};
+  std::vector<double> levels;
+  for (double z = 280; z < 345; z += 0.73) levels.push_back(z);
+  levels.push_back(hills.Z(10, 10));  // exactly a node's height
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LevelIndex index(c.g->Z, {0, c.g->Z.rows() - 1, 0, c.g->Z.cols() - 1});
+    const ContourSet cs = trace_contours(c.g->X, c.g->Y, c.g->Z, levels);
+    ASSERT_EQ(cs.allsegs.size(), levels.size());
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      const auto want = c.g->trace(levels[i]);
+      lines += want.size();
+      EXPECT_EQ(trace_level_through(c.g->X, c.g->Y, c.g->Z, levels[i], index), want) << "level " << levels[i];
+      EXPECT_EQ(cs.allsegs[i], want) << "level " << levels[i];
+      // Without the corner mask a cell with a missing corner is a hole.
+      const ContourOptions plain{false};
+      EXPECT_EQ(trace_level_through(c.g->X, c.g->Y, c.g->Z, levels[i], index, plain),
+                c.g->trace(levels[i], plain))
+          << "level " << levels[i];
+    }
+    if (c.g != &none) {
+      EXPECT_GT(lines, levels.size() / 2);
+    }
+  }
+}
+
 // ------------------------------------------------------- matplotlib oracle
 
 class MatplotlibOracle : public ::testing::Test {
