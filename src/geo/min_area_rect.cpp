@@ -13,13 +13,13 @@ double dot(XY a, XY b) { return a.x * b.x + a.y * b.y; }
 XY sub(XY a, XY b) { return {a.x - b.x, a.y - b.y}; }
 XY along(XY p, XY dir, double t) { return {p.x + dir.x * t, p.y + dir.y * t}; }
 
-// The points that may lie on the hull. The points of least and greatest y,
-// x - y, x and x + y, taken counter-clockwise, span a convex octagon inside
-// the hull: a point clearly inside it is no hull vertex. On a lattice or a
-// dense scatter of elevation samples almost every point is, so the sort
-// that follows works on a few thousand points rather than millions. A point
-// within rounding of an edge of the octagon is kept.
-std::vector<XY> hull_candidates(std::span<const XY> pts) {
+// The indexes of the points that may lie on the hull. The points of least
+// and greatest y, x - y, x and x + y, taken counter-clockwise, span a convex
+// octagon inside the hull: a point clearly inside it is no hull vertex. On a
+// lattice or a dense scatter of elevation samples almost every point is, so
+// the sort that follows works on a few thousand points rather than millions.
+// A point within rounding of an edge of the octagon is kept.
+std::vector<std::size_t> hull_candidates(std::span<const XY> pts) {
   // One pass for the eight extremes, counter-clockwise from the bottom:
   // least y, greatest x - y, greatest x, greatest x + y, greatest y, least
   // x - y, least x, least x + y (the first point of each extreme).
@@ -52,9 +52,14 @@ std::vector<XY> hull_candidates(std::span<const XY> pts) {
   // Points on one line, or nearly so, span no octagon: all are candidates.
   double twice_area = 0;
   for (int i = 0; i < 8; ++i) twice_area += cross(corner[0], corner[i], corner[(i + 1) % 8]);
-  if (!(twice_area > margin)) return {pts.begin(), pts.end()};
-  std::vector<XY> out;
-  for (const XY& q : pts) {
+  std::vector<std::size_t> out;
+  if (!(twice_area > margin)) {
+    out.resize(pts.size());
+    for (std::size_t i = 0; i < pts.size(); ++i) out[i] = i;
+    return out;
+  }
+  for (std::size_t k = 0; k < pts.size(); ++k) {
+    const XY q = pts[k];
     bool inside = true;
     for (int i = 0; i < 8 && inside; ++i) {
       const XY a = corner[i];
@@ -62,39 +67,65 @@ std::vector<XY> hull_candidates(std::span<const XY> pts) {
       if (a == b) continue;
       inside = cross(a, b, q) > margin;
     }
-    if (!inside) out.push_back(q);
+    if (!inside) out.push_back(k);
   }
+  return out;
+}
+
+// Andrew's monotone chain over the points of `order` (indexes into pts,
+// sorted by x, then y, each position once): the lower hull left to right,
+// then the upper hull right to left; a turn that is not strictly to the left
+// is dropped.
+std::vector<std::size_t> monotone_chain(std::span<const XY> pts, const std::vector<std::size_t>& order) {
+  if (order.size() < 3) return order;
+  std::vector<std::size_t> hull(2 * order.size());
+  std::size_t k = 0;
+  for (std::size_t q : order) {
+    while (k >= 2 && cross(pts[hull[k - 2]], pts[hull[k - 1]], pts[q]) <= 0) --k;
+    hull[k++] = q;
+  }
+  for (std::size_t i = order.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && cross(pts[hull[k - 2]], pts[hull[k - 1]], pts[order[i]]) <= 0) --k;
+    hull[k++] = order[i];
+  }
+  hull.resize(k - 1);  // the last point is the first again
+  return hull;
+}
+
+// The indexes sorted by the points' x, then y, then index, with only the
+// first index of each position kept.
+std::vector<std::size_t> sorted_positions(std::span<const XY> pts, std::vector<std::size_t> idx) {
+  std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
+    if (pts[a].x != pts[b].x) return pts[a].x < pts[b].x;
+    if (pts[a].y != pts[b].y) return pts[a].y < pts[b].y;
+    return a < b;
+  });
+  idx.erase(std::unique(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return pts[a] == pts[b]; }),
+            idx.end());
+  return idx;
+}
+
+std::vector<XY> points_at(std::span<const XY> pts, const std::vector<std::size_t>& idx) {
+  std::vector<XY> out;
+  out.reserve(idx.size());
+  for (std::size_t i : idx) out.push_back(pts[i]);
   return out;
 }
 
 }  // namespace
 
 std::vector<XY> convex_hull_ccw(std::span<const XY> pts) {
-  std::vector<XY> p(pts.begin(), pts.end());
-  std::sort(p.begin(), p.end(), [](XY a, XY b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-  p.erase(std::unique(p.begin(), p.end()), p.end());
-  if (p.size() < 3) return p;
-
-  // Andrew's monotone chain: the lower hull left to right, then the upper
-  // hull right to left; a turn that is not strictly to the left is dropped.
-  std::vector<XY> hull(2 * p.size());
-  std::size_t k = 0;
-  for (const XY& q : p) {
-    while (k >= 2 && cross(hull[k - 2], hull[k - 1], q) <= 0) --k;
-    hull[k++] = q;
-  }
-  for (std::size_t i = p.size() - 1, lower = k + 1; i-- > 0;) {
-    while (k >= lower && cross(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
-    hull[k++] = p[i];
-  }
-  hull.resize(k - 1);  // the last point is the first again
-  return hull;
+  std::vector<std::size_t> all(pts.size());
+  for (std::size_t i = 0; i < pts.size(); ++i) all[i] = i;
+  return points_at(pts, monotone_chain(pts, sorted_positions(pts, std::move(all))));
 }
 
-std::vector<XY> convex_hull_of_many(std::span<const XY> pts) {
+std::vector<std::size_t> convex_hull_indexes_of_many(std::span<const XY> pts) {
   if (pts.empty()) return {};
-  return convex_hull_ccw(hull_candidates(pts));
+  return monotone_chain(pts, sorted_positions(pts, hull_candidates(pts)));
 }
+
+std::vector<XY> convex_hull_of_many(std::span<const XY> pts) { return points_at(pts, convex_hull_indexes_of_many(pts)); }
 
 std::array<XY, 4> minimum_area_rectangle(std::span<const XY> pts) {
   if (pts.empty()) throw std::invalid_argument("minimum_area_rectangle: no points");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,8 @@ std::vector<XY> convex_hull_ccw(std::span<const XY> pts);
 // convex_hull_ccw's; a point that lies within rounding of a hull edge may be
 // a vertex of one list and not of the other.
 std::vector<XY> convex_hull_of_many(std::span<const XY> pts);
+// The same hull as indexes into pts; of points at one position, the first.
+std::vector<std::size_t> convex_hull_indexes_of_many(std::span<const XY> pts);
 
 // The corners c0, c1, c2, c3 of the least-area rectangle that encloses pts,
 // found by rotating calipers over the convex hull (such a rectangle lies

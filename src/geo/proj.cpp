@@ -2,10 +2,14 @@
 
 #include <proj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "base/work_pool.h"
 
 namespace rc::geo {
 
@@ -15,6 +19,11 @@ struct ProjContext::Impl {
 };
 
 namespace {
+
+// Points from which a transformation is shared out over the cores, and the
+// points of one part.
+constexpr size_t kSpreadFrom = size_t{1} << 16;
+constexpr size_t kSpreadPart = size_t{1} << 14;
 
 void capture_log(void* app_data, int level, const char* msg) {
   if (level <= PJ_LOG_ERROR && msg) static_cast<ProjContext::Impl*>(app_data)->last_message = msg;
@@ -78,6 +87,12 @@ Projection::~Projection() {
 
 Projection::Projection(Projection&& o) noexcept : ctx_(o.ctx_), pj_(std::exchange(o.pj_, nullptr)) {}
 
+Projection::Projection(const ProjContext& ctx, const Projection& of) : ctx_(&ctx), pj_(nullptr) {
+  auto* impl = ctx.impl();
+  pj_ = proj_clone(impl->ctx, static_cast<PJ*>(of.pj_));
+  if (!pj_) throw ProjError(error_text(impl, "cannot copy a transformation"));
+}
+
 XY Projection::operator()(double x, double y) const {
   auto* impl = ctx_->impl();
   proj_errno_reset(static_cast<PJ*>(pj_));
@@ -109,6 +124,31 @@ void Projection::transform(double* x, double* y, size_t n) const {
 }
 
 size_t Projection::transform_or_nan(double* x, double* y, size_t n) const {
+  base::WorkPool& pool = base::WorkPool::shared();
+  if (n < kSpreadFrom || pool.lanes() < 2) return transform_or_nan_here(x, y, n);
+  const size_t parts = (n + kSpreadPart - 1) / kSpreadPart;
+  // A PROJ context and its transformations belong to one thread: the caller
+  // uses this one, every other thread a copy in a context of its own, made
+  // here before any thread starts (copying reads this one).
+  struct Copy {
+    ProjContext ctx;
+    Projection proj;
+    explicit Copy(const Projection& of) : proj(ctx, of) {}
+  };
+  std::vector<std::unique_ptr<Copy>> copies(pool.lanes());
+  for (size_t lane = 1; lane < copies.size(); ++lane) copies[lane] = std::make_unique<Copy>(*this);
+  std::vector<size_t> failed(parts, 0);
+  pool.run(parts, [&](size_t part, size_t lane) {
+    const size_t first = part * kSpreadPart, count = std::min(kSpreadPart, n - first);
+    const Projection& p = lane == 0 ? *this : copies[lane]->proj;
+    failed[part] = p.transform_or_nan_here(x + first, y + first, count);
+  });
+  size_t total = 0;
+  for (size_t f : failed) total += f;
+  return total;
+}
+
+size_t Projection::transform_or_nan_here(double* x, double* y, size_t n) const {
   if (n == 0) return 0;
   proj_errno_reset(static_cast<PJ*>(pj_));
   proj_trans_generic(static_cast<PJ*>(pj_), PJ_FWD, x, sizeof(double), n, y, sizeof(double), n, nullptr, 0, 0,

@@ -54,7 +54,9 @@ class Projection {
   void transform(double* x, double* y, size_t n) const;
   // Transforms n points in place and goes on past the ones PROJ cannot take
   // (not a number, off the globe): those become NaN on both axes. Returns
-  // their number.
+  // their number. Many points (a height file's samples) are shared out over
+  // the cores, each thread through its own copy of the transformation: the
+  // same numbers as one thread gives.
   size_t transform_or_nan(double* x, double* y, size_t n) const;
 
   // Whether the target system is geographic (its coordinates are angles,
@@ -62,6 +64,10 @@ class Projection {
   bool target_is_geographic() const;
 
  private:
+  // A copy of the transformation in another context.
+  Projection(const ProjContext& ctx, const Projection& of);
+  size_t transform_or_nan_here(double* x, double* y, size_t n) const;
+
   const ProjContext* ctx_;
   void* pj_;  // PJ*
 };

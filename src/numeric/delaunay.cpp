@@ -8,6 +8,7 @@
 #include <numeric>
 #include <string>
 
+#include "numeric/delaunay_flips.h"
 #include "numeric/numeric_error.h"
 #include "numeric/qhull_delaunay.h"
 
@@ -113,7 +114,11 @@ inline bool inside(double l0, double l1, double l2) {
 
 }  // namespace
 
-LinearInterpolator::LinearInterpolator(std::span<const geo::XY> xy, std::span<const double> z) {
+LinearInterpolator::LinearInterpolator(std::span<const geo::XY> xy, std::span<const double> z)
+    : LinearInterpolator(xy, z, std::nullopt) {}
+
+LinearInterpolator::LinearInterpolator(std::span<const geo::XY> xy, std::span<const double> z,
+                                       const std::optional<geo::Envelope>& order_box) {
   if (xy.size() != z.size()) {
     throw NumericError("Số điểm mẫu (" + std::to_string(xy.size()) + ") khác số cao độ (" +
                        std::to_string(z.size()) + ").");
@@ -135,6 +140,9 @@ LinearInterpolator::LinearInterpolator(std::span<const geo::XY> xy, std::span<co
     throw NumericError("Quá nhiều điểm mẫu để tam giác hóa (" + std::to_string(keep.size()) + ").");
   }
   if (keep.empty()) return;
+  if (order_box) {
+    minx = order_box->minx, miny = order_box->miny, maxx = order_box->maxx, maxy = order_box->maxy;
+  }
 
   // Hilbert order; equal positions end up next to each other, first input first.
   struct Key {
@@ -145,10 +153,11 @@ LinearInterpolator::LinearInterpolator(std::span<const geo::XY> xy, std::span<co
   keys.reserve(keep.size());
   const double wx = maxx > minx ? 65535.0 / (maxx - minx) : 0.0;
   const double wy = maxy > miny ? 65535.0 / (maxy - miny) : 0.0;
+  const auto cell = [](double v, double lo, double w) {
+    return static_cast<std::uint32_t>(std::clamp((v - lo) * w, 0.0, 65535.0));
+  };
   for (std::size_t i : keep) {
-    const auto hx = static_cast<std::uint32_t>((xy[i].x - minx) * wx);
-    const auto hy = static_cast<std::uint32_t>((xy[i].y - miny) * wy);
-    keys.push_back({hilbert_index(hx, hy), i});
+    keys.push_back({hilbert_index(cell(xy[i].x, minx, wx), cell(xy[i].y, miny, wy)), i});
   }
   std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
     if (a.h != b.h) return a.h < b.h;
@@ -169,29 +178,30 @@ LinearInterpolator::LinearInterpolator(std::span<const geo::XY> xy, std::span<co
 
   if (pts_.size() < 3 || all_collinear(pts_)) return;
 
+  // The triangles counterclockwise, without flat ones (their barycentric
+  // transform would be meaningless), each cell then cut as its own points
+  // decide (delaunay_flips.h), each triangle stored from its vertex of lowest
+  // index and the triangles in the order of their vertices: the same
+  // triangles come out the same, whatever order Qhull made them in.
+  const auto usable = [this](const Triangle& ccw) {
+    Triangle t = ccw;
+    std::rotate(t.v, std::min_element(t.v, t.v + 3), t.v + 3);
+    const geo::XY a = pts_[t.v[0]], b = pts_[t.v[1]], c = pts_[t.v[2]];
+    const double e1x = b.x - a.x, e1y = b.y - a.y, e2x = c.x - a.x, e2y = c.y - a.y;
+    return std::abs(e1x * e2y - e2x * e1y) > kFlatSine * std::hypot(e1x, e1y) * std::hypot(e2x, e2y);
+  };
   const auto raw = qhull_delaunay(pts_);
   tris_.reserve(raw.size());
-  for (auto t : raw) {
-    const geo::XY a = pts_[t[0]], b = pts_[t[1]], c = pts_[t[2]];
-    const double e1x = b.x - a.x, e1y = b.y - a.y, e2x = c.x - a.x, e2y = c.y - a.y;
-    double det = e1x * e2y - e2x * e1y;
-    if (!(std::abs(det) > kFlatSine * std::hypot(e1x, e1y) * std::hypot(e2x, e2y))) continue;
-    if (det < 0) std::swap(t[1], t[2]);
-    tris_.push_back({{t[0], t[1], t[2]}});
+  for (const QhullTriangle& q : raw) {
+    Triangle t{{q[0], q[1], q[2]}};
+    if (orientation(pts_[t.v[0]], pts_[t.v[1]], pts_[t.v[2]]) < 0) std::swap(t.v[1], t.v[2]);
+    if (usable(t)) tris_.push_back(t);
   }
-  // Order by lowest vertex: neighbouring triangles are then near each other,
-  // in memory and on the ground.
-  std::vector<std::uint32_t> lowest(tris_.size());
-  for (size_t i = 0; i < tris_.size(); ++i) {
-    lowest[i] = std::min({tris_[i].v[0], tris_[i].v[1], tris_[i].v[2]});
-  }
-  std::vector<std::uint32_t> order(tris_.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return lowest[a] < lowest[b]; });
-  std::vector<Triangle> sorted;
-  sorted.reserve(tris_.size());
-  for (std::uint32_t i : order) sorted.push_back(tris_[i]);
-  tris_ = std::move(sorted);
+  settle_diagonals(pts_, tris_, usable);
+  for (Triangle& t : tris_) std::rotate(t.v, std::min_element(t.v, t.v + 3), t.v + 3);
+  std::sort(tris_.begin(), tris_.end(), [](const Triangle& p, const Triangle& q) {
+    return std::lexicographical_compare(p.v, p.v + 3, q.v, q.v + 3);
+  });
 
   build_point_index();
 }

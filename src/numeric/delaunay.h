@@ -2,7 +2,8 @@
 //
 // The triangulation is made once, by Qhull (the triangles of its options
 // "d Qt Qbb Qc Qz Q12", the usual ones for a 2-D Delaunay triangulation, made
-// as qhull_delaunay.h says), over the samples' plan positions; it is then
+// as qhull_delaunay.h says, then settled as below), over the samples' plan
+// positions; it is then
 // queried at single points and over whole grids. A position inside a
 // triangle gets the barycentric mean of the three vertex heights; a position
 // outside the convex hull of the samples gets NaN. Positions on the hull's
@@ -22,6 +23,17 @@
 // cover. To keep that pass local in memory, the kept samples are stored in
 // the order of a Hilbert curve and the triangles in the order of their lowest
 // vertex.
+//
+// Where four samples lie on one circle Qhull's diagonal depends on every other
+// sample; each such cell is cut as its own four samples decide
+// (delaunay_flips.h). A triangle is stored from its vertex of lowest index,
+// counterclockwise, and the triangles in the order of their vertex indexes:
+// what a query answers depends on the triangles alone, not on the order in
+// which Qhull made them.
+// A subset of the samples triangulated with the whole set's box as its order
+// box stores its samples in the whole set's order, so that a triangle the two
+// triangulations share is stored alike, and every query that only meets such
+// triangles gives the same number, to the last bit.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +43,7 @@
 #include <vector>
 
 #include "geo/feature.h"
+#include "geo/geos.h"
 #include "numeric/grid.h"
 
 namespace rc::numeric {
@@ -46,6 +59,10 @@ class LinearInterpolator {
   // xy and z are parallel (same length, else NumericError). Throws
   // NumericError when Qhull fails on input that is not degenerate.
   LinearInterpolator(std::span<const geo::XY> xy, std::span<const double> z);
+  // The same with the samples ordered along the Hilbert curve over order_box
+  // (the whole set's box, for a subset) instead of over their own box.
+  LinearInterpolator(std::span<const geo::XY> xy, std::span<const double> z,
+                     const std::optional<geo::Envelope>& order_box);
 
   // The kept samples, in storage order, and for each its index in the input.
   std::span<const geo::XY> points() const { return pts_; }

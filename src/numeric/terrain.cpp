@@ -8,6 +8,7 @@
 
 #include "base/numtext.h"
 #include "geo/interior_mask.h"
+#include "numeric/local_delaunay.h"
 #include "numeric/numeric_error.h"
 
 namespace rc::numeric {
@@ -122,11 +123,44 @@ void mask_outside_path(TerrainGrid& g, std::span<const geo::XY> ring) {
 }
 
 SampleHeights::SampleHeights(std::span<const geo::XY> xy, std::span<const double> z)
-    : linear_(xy, z), nearest_(xy, z) {}
+    : xy_(xy.begin(), xy.end()), z_(z.begin(), z.end()) {
+  linear();
+}
+
+SampleHeights::SampleHeights(std::span<const geo::XY> xy, std::span<const double> z,
+                             std::span<const geo::Envelope> boxes)
+    : xy_(xy.begin(), xy.end()), z_(z.begin(), z.end()), boxes_(boxes.begin(), boxes.end()) {
+  local_ = local_delaunay(xy_, z_, {{}, boxes_});
+  if (!local_) linear();
+}
+
+const LinearInterpolator& SampleHeights::linear() const {
+  std::call_once(whole_made_, [this] { whole_.emplace(xy_, z_); });
+  return *whole_;
+}
+
+const NearestLookup& SampleHeights::nearest() const {
+  std::call_once(nearest_made_, [this] { nearest_.emplace(xy_, z_); });
+  return *nearest_;
+}
+
+std::size_t SampleHeights::triangulated() const { return local_ ? local_->size() : linear().size(); }
+
+bool SampleHeights::within_boxes(const geo::Envelope& box) const {
+  return std::any_of(boxes_.begin(), boxes_.end(), [&](const geo::Envelope& b) {
+    return b.minx <= box.minx && box.maxx <= b.maxx && b.miny <= box.miny && box.maxy <= b.maxy;
+  });
+}
+
+const LinearInterpolator& SampleHeights::linear_over(const geo::Envelope& box) const {
+  return local_ && within_boxes(box) ? *local_ : linear();
+}
+
+const LinearInterpolator& SampleHeights::linear_at(geo::XY p) const { return linear_over({p.x, p.y, p.x, p.y}); }
 
 double SampleHeights::height_at(geo::XY p) const {
-  const double v = linear_.at(p);
-  return std::isnan(v) ? nearest_.height_at(p) : v;
+  const double v = linear_at(p).at(p);
+  return std::isnan(v) ? nearest().height_at(p) : v;
 }
 
 std::vector<double> SampleHeights::heights_at(std::span<const geo::XY> ps) const {
@@ -138,13 +172,16 @@ std::vector<double> SampleHeights::heights_at(std::span<const geo::XY> ps) const
 
 TerrainGrid SampleHeights::linear_grid(const geo::Envelope& box, double spacing) const {
   TerrainGrid g = grid_layout(box, spacing);
-  interpolate_linear(g, linear_);
+  if (g.empty()) return g;
+  const std::vector<double> xs = g.xs(), ys = g.ys();
+  interpolate_linear(g, linear_over({xs.front(), ys.front(), xs.back(), ys.back()}));
   return g;
 }
 
 TerrainGrid SampleHeights::filled_grid(const geo::Envelope& box, double spacing) const {
   TerrainGrid g = linear_grid(box, spacing);
-  fill_nearest(g, nearest_);
+  const auto& z = g.ZI.values();
+  if (std::any_of(z.begin(), z.end(), [](double v) { return std::isnan(v); })) fill_nearest(g, nearest());
   return g;
 }
 

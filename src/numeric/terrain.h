@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -69,13 +71,33 @@ void mask_outside_path(TerrainGrid& g, std::span<const geo::XY> ring);
 
 // Heights at points: linear within the Delaunay triangulation of the samples,
 // and the nearest sample's height where that gives nothing (outside the hull).
-// Built once over a build's samples; both parts stay available.
+// Built once over a build's samples.
+//
+// Made for boxes (the selected features' surroundings), it triangulates only
+// the samples that can reach them where that gives the same triangles there
+// (local_delaunay.h), so that a small parcel in a big height file costs what
+// the parcel needs: every query within one of the boxes answers as the
+// triangulation of all the samples does, to the last bit. A query elsewhere
+// is answered from the triangulation of all the samples, made on its first
+// need; so is the nearest-sample lookup. Queries may come from several
+// threads at once.
 class SampleHeights final : public HeightLookup {
  public:
+  // Every sample triangulated.
   SampleHeights(std::span<const geo::XY> xy, std::span<const double> z);
+  // Only the samples that can reach the boxes, where that serves.
+  SampleHeights(std::span<const geo::XY> xy, std::span<const double> z, std::span<const geo::Envelope> boxes);
 
-  const LinearInterpolator& linear() const { return linear_; }
-  const NearestLookup& nearest() const { return nearest_; }
+  // The triangulation of all the samples.
+  const LinearInterpolator& linear() const;
+  // A triangulation whose triangles that meet box are those of linear()
+  // that meet it, in the same order, each stored alike: the local one when
+  // box lies within one of the boxes, else linear() itself.
+  const LinearInterpolator& linear_over(const geo::Envelope& box) const;
+  const NearestLookup& nearest() const;
+  // The number of samples the triangulation for the boxes holds (all of them
+  // when it is linear()'s).
+  std::size_t triangulated() const;
 
   double height_at(geo::XY p) const override;
   std::vector<double> heights_at(std::span<const geo::XY> ps) const;
@@ -86,8 +108,17 @@ class SampleHeights final : public HeightLookup {
   TerrainGrid filled_grid(const geo::Envelope& box, double spacing) const;
 
  private:
-  LinearInterpolator linear_;
-  NearestLookup nearest_;
+  bool within_boxes(const geo::Envelope& box) const;
+  const LinearInterpolator& linear_at(geo::XY p) const;
+
+  std::vector<geo::XY> xy_;
+  std::vector<double> z_;
+  std::vector<geo::Envelope> boxes_;
+  std::optional<LinearInterpolator> local_;  // for the boxes
+  mutable std::once_flag whole_made_;
+  mutable std::optional<LinearInterpolator> whole_;
+  mutable std::once_flag nearest_made_;
+  mutable std::optional<NearestLookup> nearest_;
 };
 
 }  // namespace rc::numeric

@@ -1,5 +1,6 @@
 #include "pipeline/build_context.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/numtext.h"
@@ -24,9 +25,34 @@ const numeric::SampleHeights& BuildContext::sample_heights() {
     std::vector<double> z;
     z.reserve(pts_3d_local.size());
     for (const geo::XYZ& p : pts_3d_local) z.push_back(p.z);
-    sample_heights_ = std::make_unique<numeric::SampleHeights>(p_xy_local, z);
+    if (heights_from_all_samples) {
+      sample_heights_ = std::make_unique<numeric::SampleHeights>(p_xy_local, z);
+    } else {
+      sample_heights_ = std::make_unique<numeric::SampleHeights>(p_xy_local, z, feature_boxes());
+    }
   }
   return *sample_heights_;
+}
+
+std::vector<geo::Envelope> BuildContext::feature_boxes() const {
+  std::vector<geo::Envelope> boxes;
+  const auto add = [&](const geo::Geometry& g) {
+    // A feature off the frame is left out of every mode (and asks for no
+    // height).
+    if (g.coords.empty() || !frame->converts(g.coords)) return;
+    geo::Envelope b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (const geo::XY& c : g.coords) {
+      const geo::XY p = tr(c.x, c.y);
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+      b.minx = std::min(b.minx, p.x), b.maxx = std::max(b.maxx, p.x);
+      b.miny = std::min(b.miny, p.y), b.maxy = std::max(b.maxy, p.y);
+    }
+    boxes.push_back({b.minx - kHeightsReach, b.miny - kHeightsReach, b.maxx + kHeightsReach, b.maxy + kHeightsReach});
+  };
+  if (!frame) return boxes;
+  for (const geo::KmlFeature* f : active_features) add(f->geometry);
+  add(geom_b);
+  return boxes;
 }
 
 void BuildContext::warn_where_heights_missing(const geo::Geom& feature) {

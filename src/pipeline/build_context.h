@@ -118,9 +118,17 @@ struct BuildContext {
 
   // Heights at plan positions over every sample of the build: linear within
   // the samples' Delaunay triangles, the nearest sample's height outside
-  // them. Made on first use (one triangulation and one k-d tree per build)
-  // and shared by every step that needs heights or the triangles.
+  // them. Made on first use and shared by every step that needs heights or
+  // the triangles: one triangulation per build, of the samples that can
+  // reach the selected features and the current one (their boxes grown by
+  // kHeightsReach), which answers there as the triangulation of all the
+  // samples does (numeric::SampleHeights).
   const numeric::SampleHeights& sample_heights();
+  // How far beyond a feature's box heights are asked for: more than the
+  // widest step of the surface grids, whose last nodes lie past the box.
+  static constexpr double kHeightsReach = 10.0;
+  // Triangulate every sample instead (the same answers; for comparing).
+  bool heights_from_all_samples = false;
 
   // Tells the user, with one log item, when more than 1 % of the current
   // feature (the area of its working polygon, or the length of its line, in
@@ -154,6 +162,10 @@ struct BuildContext {
   PlantingResults batch_results;
 
  private:
+  // The boxes of the selected features and the current one in the local
+  // frame, grown by kHeightsReach.
+  std::vector<geo::Envelope> feature_boxes() const;
+
   std::unique_ptr<numeric::SampleHeights> sample_heights_;
   std::optional<geo::Geom> samples_hull_;  // made on first use; empty when the samples span no area
 };

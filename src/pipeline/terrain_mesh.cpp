@@ -57,7 +57,7 @@ void draw_clipped_faces(const BuildContext& ctx, const geo::Geom& tri_poly, cons
 void draw_terrain_mesh(BuildContext& ctx) {
   const std::string& name = ctx.name_b;
   ctx.log(starting(name));
-  const numeric::LinearInterpolator& triang = ctx.sample_heights().linear();
+  const numeric::LinearInterpolator& triang = ctx.sample_heights().linear_over(ctx.p_poly.bounds());
   const auto triangles = triang.triangles();
   if (triangles.empty()) {
     ctx.post("error", no_triangles(name));

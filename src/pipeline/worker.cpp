@@ -180,12 +180,15 @@ DrawingNames drawing_file_names(const std::string& mode, const std::string& name
   return {"3D_Result_" + stem, "2D_Result_" + stem};
 }
 
-void worker_build_3d(BuildParams p, BuildUi& ui) {
+void worker_build_3d(BuildParams p, BuildUi& ui) { worker_build_3d(std::move(p), ui, BuildTuning{}); }
+
+void worker_build_3d(BuildParams p, BuildUi& ui, const BuildTuning& tuning) {
   // A build that fails ends with its error item alone: the final "done"
   // item would show a box titled "Thành công" for a build that saved
   // nothing. The error item restores the window's cursor just as well.
   try {
     auto ctx = std::make_unique<BuildContext>(std::move(p), ui);
+    ctx->heights_from_all_samples = tuning.heights_from_all_samples;
     run_build(*ctx);
   } catch (const BuildStop& stop) {
     ui.post(stop.kind, stop.text);

@@ -16,6 +16,15 @@ namespace rc::pipeline {
 // item, or the error item of a failure that ended the build (alone).
 void worker_build_3d(BuildParams p, BuildUi& ui);
 
+// How a build computes what does not change its outputs, for comparing two
+// builds of one record.
+struct BuildTuning {
+  // Heights from the triangulation of every sample instead of the samples
+  // near the selected features (the same answers, at more cost).
+  bool heights_from_all_samples = false;
+};
+void worker_build_3d(BuildParams p, BuildUi& ui, const BuildTuning& tuning);
+
 // The local metric frame of the build in ctx.epsg: features with a vertex
 // the system cannot take are reported and left out, then the anchor is
 // chosen (and logged) from the others: a point named MOC_00, else the
