@@ -9,8 +9,9 @@
 //    contours every metre and the adaptive terraces (the dialog's presets);
 //  - BM_HugeParcelContours: a 10,000 ha parcel sampled every 250 m, contours
 //    every metre, neither mesh nor terraces;
-//  - BM_WholeParcelFixed: a 1600 ha parcel sampled every 5 m (947,376
-//    samples), contours and fixed terraces every metre.
+//  - BM_WholeParcelFixed/<threads>: a 1600 ha parcel sampled every 5 m
+//    (947,376 samples), contours and fixed terraces every metre, on one
+//    thread (1) or on all the pool's threads (0).
 // Each counts the error items it put; a build that does not end with its
 // final item fails the benchmark. Peak memory is the process's high-water
 // mark: run one benchmark per process (--benchmark_filter) for a figure of
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/work_pool.h"
 #include "site/hill_site.h"
 #include "site_builds.h"
 
@@ -81,15 +83,17 @@ void BM_WholeParcelFixed(benchmark::State& state) {
   rc::site::HillSiteSpec spec;
   spec.hectares = 1600;
   const rc::site::HillSite site = rc::site::make_hill_site(spec);
+  rc::base::WorkPool::shared().set_thread_limit(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     const BuildOutcome b = build_site(site, kFixed);
     state.SetIterationTime(b.seconds);
     state.counters["errors"] = b.errors;
     check(state, b);
   }
+  rc::base::WorkPool::shared().set_thread_limit(0);
   state.counters["samples"] = static_cast<double>(site.samples.size());
   peak_memory(state);
 }
-BENCHMARK(BM_WholeParcelFixed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeParcelFixed)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -104,6 +104,16 @@ Geom Geos::from_wkt(std::string_view wkt) const {
   });
 }
 
+Geom Geos::from_wkb(std::span<const unsigned char> wkb) const {
+  return geom("WKB", [&wkb](GEOSContextHandle_t h) -> GEOSGeometry* {
+    GEOSWKBReader* reader = GEOSWKBReader_create_r(h);
+    if (!reader) return nullptr;
+    GEOSGeometry* g = GEOSWKBReader_read_r(h, reader, wkb.data(), wkb.size());
+    GEOSWKBReader_destroy_r(h, reader);
+    return g;
+  });
+}
+
 Geom Geos::collection(int type, std::span<const Geom> parts) const {
   std::vector<const Geom*> pointers;
   pointers.reserve(parts.size());
@@ -386,6 +396,25 @@ std::string Geom::wkt() const {
   GEOSFree_r(ctx_->handle(), text);
   return out;
 }
+
+std::vector<unsigned char> Geom::wkb() const {
+  std::size_t size = 0;
+  unsigned char* bytes = ctx_->run("WKB", nullptr, [this, &size](GEOSContextHandle_t h) -> unsigned char* {
+    GEOSWKBWriter* writer = GEOSWKBWriter_create_r(h);
+    if (!writer) return nullptr;
+    GEOSWKBWriter_setOutputDimension_r(h, writer, GEOSHasZ_r(h, g_) == 1 ? 3 : 2);
+    unsigned char* out = GEOSWKBWriter_write_r(h, writer, g_, &size);
+    GEOSWKBWriter_destroy_r(h, writer);
+    return out;
+  });
+  std::vector<unsigned char> out(bytes, bytes + size);
+  GEOSFree_r(ctx_->handle(), bytes);
+  return out;
+}
+
+// ---------------------------------------------------------------- GeomCopy
+
+GeomCopy::GeomCopy(std::span<const unsigned char> wkb) : geom_(geos_.from_wkb(wkb)), prepared_(geom_) {}
 
 // ---------------------------------------------------------------- Prepared
 

@@ -147,6 +147,10 @@ class Geom {
   XY interpolate(double distance) const;
 
   std::string wkt() const;
+  // The geometry as WKB, coordinates exact (with heights when it has them):
+  // how a geometry goes to another thread, to be read there into a context of
+  // that thread (Geos::from_wkb, GeomCopy).
+  std::vector<unsigned char> wkb() const;
 
  private:
   const Geos* ctx_ = nullptr;
@@ -199,6 +203,7 @@ class Geos {
   Geom polygon_closed(std::span<const XY> pts) const;
   Geom empty_polygon() const;
   Geom from_wkt(std::string_view wkt) const;
+  Geom from_wkb(std::span<const unsigned char> wkb) const;
   // A collection of copies of parts: type GEOS_MULTILINESTRING,
   // GEOS_MULTIPOLYGON, GEOS_GEOMETRYCOLLECTION...
   Geom collection(int type, std::span<const Geom> parts) const;
@@ -259,6 +264,26 @@ template <class Fn, class... Args>
 Geom Geos::geom(std::string_view what, Fn fn, Args... args) const {
   return Geom(*this, run(what, nullptr, fn, args...));
 }
+
+// A geometry read from WKB into a GEOS context of its own, prepared: what one
+// thread works on while others work on their own copies. GEOS contexts are
+// not shared between threads, and neither are geometries, not even to read
+// them: a geometry computes and keeps its envelope on first use.
+class GeomCopy {
+ public:
+  explicit GeomCopy(std::span<const unsigned char> wkb);
+  GeomCopy(const GeomCopy&) = delete;
+  GeomCopy& operator=(const GeomCopy&) = delete;
+
+  const Geos& geos() const { return geos_; }
+  const Geom& geom() const { return geom_; }
+  const Prepared& prepared() const { return prepared_; }
+
+ private:
+  Geos geos_;  // first made, last gone
+  Geom geom_;
+  Prepared prepared_;
+};
 
 // The areas of g: g itself when it is a polygon or a multi-polygon, else the
 // polygons among its parts (collections searched through) as one polygon or

@@ -434,63 +434,64 @@ LevelIndex::LevelIndex(const Grid& Z, const CellWindow& window) {
   window_ = {window.r0, std::min(window.r1, all.r1), window.c0, std::min(window.c1, all.c1)};
   if (window_.r0 >= window_.r1 || window_.c0 >= window_.c1) return;
   const std::size_t nc = Z.cols();
-  struct Span {
-    std::uint32_t cell;
-    double lo, hi;
-  };
-  std::vector<Span> spans;
-  spans.reserve((window_.r1 - window_.r0) * (window_.c1 - window_.c0));
-  double zlo = std::numeric_limits<double>::infinity(), zhi = -zlo, sum = 0;
-  for (std::size_t r = window_.r0; r < window_.r1; ++r) {
-    const double* lo_row = Z.row(r);
-    const double* hi_row = Z.row(r + 1);
-    for (std::size_t c = window_.c0; c < window_.c1; ++c) {
-      const double z[4] = {lo_row[c], lo_row[c + 1], hi_row[c + 1], hi_row[c]};
-      const auto cell = static_cast<std::uint32_t>(r * (nc - 1) + c);
-      // A cell with two missing corners or more is a hole that no line
-      // crosses; one with a single missing corner is crossed, if at all,
-      // between the heights of its other three (the triangle they make).
-      double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-      int missing = 0;
-      for (const double h : z) {
-        if (std::isnan(h)) {
-          ++missing;
-        } else {
-          lo = std::min(lo, h), hi = std::max(hi, h);
-        }
+  // The heights cell (r, c) spans; false for a cell with two missing corners
+  // or more, a hole that no line crosses. One with a single missing corner is
+  // crossed, if at all, between the heights of its other three (the triangle
+  // they make).
+  const auto span_of = [&](std::size_t r, std::size_t c, double& lo, double& hi) {
+    const double z[4] = {Z(r, c), Z(r, c + 1), Z(r + 1, c + 1), Z(r + 1, c)};
+    lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    int missing = 0;
+    for (const double h : z) {
+      if (std::isnan(h)) {
+        ++missing;
+      } else {
+        lo = std::min(lo, h), hi = std::max(hi, h);
       }
-      if (missing >= 2) continue;
-      spans.push_back({cell, lo, hi});
-      zlo = std::min(zlo, lo), zhi = std::max(zhi, hi);
-      sum += hi - lo;
     }
-  }
-  if (spans.empty()) return;
+    return missing < 2;
+  };
+  // Calls f(cell, lo, hi) for every cell of the window that is no hole, row
+  // by row: three passes over the heights instead of a list of every cell.
+  const auto each_cell = [&](auto&& f) {
+    for (std::size_t r = window_.r0; r < window_.r1; ++r) {
+      for (std::size_t c = window_.c0; c < window_.c1; ++c) {
+        double lo, hi;
+        if (span_of(r, c, lo, hi)) f(static_cast<std::uint32_t>(r * (nc - 1) + c), lo, hi);
+      }
+    }
+  };
+  double zlo = std::numeric_limits<double>::infinity(), zhi = -zlo, sum = 0;
+  std::size_t count = 0;
+  each_cell([&](std::uint32_t, double lo, double hi) {
+    zlo = std::min(zlo, lo), zhi = std::max(zhi, hi);
+    sum += hi - lo;
+    ++count;
+  });
+  if (count == 0) return;
   // Buckets about as wide as a cell's mean span, so that a cell is listed
   // about twice; at most a few per cell in all.
   z0_ = zlo;
-  width_ = std::max({sum / static_cast<double>(spans.size()), (zhi - zlo) / (4.0 * static_cast<double>(spans.size())),
-                     1e-9});
+  width_ = std::max({sum / static_cast<double>(count), (zhi - zlo) / (4.0 * static_cast<double>(count)), 1e-9});
   const auto bucket = [this](double z) { return static_cast<std::size_t>(std::floor((z - z0_) / width_)); };
   const std::size_t buckets = bucket(zhi) + 1;
-  std::vector<std::size_t> counts(buckets + 1, 0);
-  std::vector<Span> listed;
-  for (const Span& sp : spans) {
-    const std::size_t k0 = bucket(sp.lo), k1 = bucket(sp.hi);
-    if (k1 - k0 >= kMaxBucketsPerCell) {
-      always_.push_back(sp.cell);
-      continue;
-    }
-    for (std::size_t k = k0; k <= k1; ++k) ++counts[k + 1];
-    listed.push_back(sp);
-  }
   starts_.assign(buckets + 1, 0);
-  for (std::size_t k = 0; k < buckets; ++k) starts_[k + 1] = starts_[k] + counts[k + 1];
+  each_cell([&](std::uint32_t cell, double lo, double hi) {
+    const std::size_t k0 = bucket(lo), k1 = bucket(hi);
+    if (k1 - k0 >= kMaxBucketsPerCell) {
+      always_.push_back(cell);
+      return;
+    }
+    for (std::size_t k = k0; k <= k1; ++k) ++starts_[k + 1];
+  });
+  for (std::size_t k = 0; k < buckets; ++k) starts_[k + 1] += starts_[k];
   cells_.resize(starts_.back());
   std::vector<std::size_t> fill(starts_.begin(), starts_.end() - 1);
-  for (const Span& sp : listed) {
-    for (std::size_t k = bucket(sp.lo), k1 = bucket(sp.hi); k <= k1; ++k) cells_[fill[k]++] = sp.cell;
-  }
+  each_cell([&](std::uint32_t cell, double lo, double hi) {
+    const std::size_t k0 = bucket(lo), k1 = bucket(hi);
+    if (k1 - k0 >= kMaxBucketsPerCell) return;
+    for (std::size_t k = k0; k <= k1; ++k) cells_[fill[k]++] = cell;
+  });
 }
 
 std::span<const std::uint32_t> LevelIndex::cells_near(double level) const {

@@ -1,10 +1,13 @@
 #include "pipeline/fixed_terraces.h"
 
 #include <cmath>
+#include <exception>
+#include <memory>
 #include <limits>
 #include <stdexcept>
 
 #include "base/numtext.h"
+#include "base/work_pool.h"
 #include "base/timefmt.h"
 #include "design/contour_pieces.h"
 #include "design/draw3d.h"
@@ -62,16 +65,68 @@ HeightRange sample_range(const std::vector<double>& alts) {
   return r;
 }
 
-// Draws the pieces inside the boundary of the iso-line at `trace_z` at the
-// height `lv`; returns their summed length.
-double draw_edge(BuildContext& ctx, double trace_z, double lv, const cad::Attribs& on_layer) {
-  const std::vector<numeric::Polyline> lines = numeric::trace_level(ctx.XI_S(), ctx.YI_S(), ctx.ZI_S(), trace_z);
-  // An iso-line of two points is skipped before clipping.
-  const std::vector<geo::Geom> pieces = design::clip_lines_to_polygon(lines, ctx.p_poly, kMinPieceLength, 2);
+// The pieces inside the boundary of one iso-line, as plain points and
+// lengths (they are worked out on another thread), or the failure that
+// stopped them.
+struct EdgePieces {
+  std::vector<std::vector<geo::XY>> lines;
+  std::vector<double> lengths;
+  std::exception_ptr failure;
+};
+
+// The two edges of one bench: inner, then outer.
+struct BenchEdges {
+  EdgePieces inner, outer;
+};
+
+// What one thread cuts the iso-lines with: its own copy of the boundary.
+struct EdgeCutter {
+  geo::GeomCopy boundary;
+  design::LineClipper clipper;
+  explicit EdgeCutter(std::span<const unsigned char> wkb) : boundary(wkb), clipper(boundary.geom()) {}
+};
+
+// The pieces inside the boundary of the iso-line at trace_z, longer than
+// 1 m; an iso-line of two points is skipped before clipping.
+EdgePieces edge_pieces(const BuildContext& ctx, const numeric::LevelIndex& cells, const EdgeCutter& cutter,
+                       double trace_z) {
+  EdgePieces e;
+  try {
+    const std::vector<numeric::Polyline> lines =
+        numeric::trace_level_through(ctx.XI_S(), ctx.YI_S(), ctx.ZI_S(), trace_z, cells);
+    if (lines.empty()) return e;
+    for (const geo::Geom& piece : cutter.clipper.clip(lines, kMinPieceLength, 2)) {
+      e.lines.push_back(piece.coords());
+      e.lengths.push_back(piece.length());
+    }
+  } catch (...) {
+    e.failure = std::current_exception();
+  }
+  return e;
+}
+
+// The edges of every bench, the benches side by side on the cores, each
+// thread with its own copy of the boundary.
+std::vector<BenchEdges> bench_edges(const BuildContext& ctx, const std::vector<double>& levels, double rise) {
+  const numeric::LevelIndex cells(ctx.ZI_S(), ctx.grid_s.cells_around(ctx.p_poly.bounds()));
+  const std::vector<unsigned char> boundary = ctx.p_poly.wkb();
+  return base::parallel_map_with(
+      levels.size(), [&] { return std::make_unique<EdgeCutter>(boundary); },
+      [&](std::unique_ptr<EdgeCutter>& cutter, std::size_t i) {
+        // The outer edge is traced where the ground has risen by the flat
+        // share of the step.
+        return BenchEdges{edge_pieces(ctx, cells, *cutter, levels[i]), edge_pieces(ctx, cells, *cutter, levels[i] + rise)};
+      });
+}
+
+// Draws the pieces at the height lv, in their order; returns their summed
+// length. A failure of the edge is thrown here, where the edge's turn comes.
+double draw_edge(BuildContext& ctx, const EdgePieces& e, double lv, const cad::Attribs& on_layer) {
+  if (e.failure) std::rethrow_exception(e.failure);
   double length = 0;
-  for (const geo::Geom& piece : pieces) {
-    length += piece.length();
-    ctx.doc.modelspace().add_polyline3d(design::at_height(piece.coords(), lv), on_layer);
+  for (std::size_t k = 0; k < e.lines.size(); ++k) {
+    length += e.lengths[k];
+    ctx.doc.modelspace().add_polyline3d(design::at_height(e.lines[k], lv), on_layer);
   }
   return length;
 }
@@ -112,15 +167,16 @@ void cut_fixed_terraces(BuildContext& ctx, const SurfaceOptions& options, const 
     const HeightRange range = sample_range(ctx.p.alts);
 
     FixedTerraceReport report;
-    int count = 0;
-    for (const double lv : bench_levels(range.z_min, range.z_max, t_interval)) {
-      ++count;
+    const std::vector<double> levels = bench_levels(range.z_min, range.z_max, t_interval);
+    const std::vector<BenchEdges> edges = bench_edges(ctx, levels, t_interval * flat_ratio);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      const double lv = levels[i];
+      const int count = static_cast<int>(i) + 1;
       ctx.post("status", drawing_inner(name, count, lv));
-      draw_edge(ctx, lv, lv, on_layer);
+      draw_edge(ctx, edges[i].inner, lv, on_layer);
       ctx.post("status", drawing_outer(name, count, lv));
-      // The outer edge is traced where the ground has risen by the flat
-      // share of the step, and drawn at the bench's own height.
-      const double level_length = draw_edge(ctx, lv + t_interval * flat_ratio, lv, on_layer);
+      // The outer edge is drawn at the bench's own height.
+      const double level_length = draw_edge(ctx, edges[i].outer, lv, on_layer);
       report.total_terrace_length += level_length;
       if (level_length > 0) report.report_data.push_back(bench_line(lv, level_length));
     }

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <memory>
+#include <vector>
 
+#include "base/work_pool.h"
 #include "design/plane.h"
 
 namespace rc::pipeline {
@@ -21,6 +25,18 @@ constexpr std::size_t kProgressEvery = 500;
 
 cad::Vec3 vec3(const geo::XYZ& p) { return {p.x, p.y, p.z}; }
 
+// Mesh triangles per part of the work shared out over the cores.
+constexpr std::size_t kTrianglesPerPart = 64;
+
+using Face = std::array<cad::Vec3, 3>;
+
+// The faces of one mesh triangle, worked out on another thread, or the
+// failure that stopped them.
+struct TriangleFaces {
+  std::vector<Face> faces;
+  std::exception_ptr failure;
+};
+
 bool boxes_meet(const geo::Envelope& a, const std::array<geo::XYZ, 3>& t) {
   const double minx = std::min({t[0].x, t[1].x, t[2].x});
   const double maxx = std::max({t[0].x, t[1].x, t[2].x});
@@ -33,9 +49,9 @@ bool boxes_meet(const geo::Envelope& a, const std::array<geo::XYZ, 3>& t) {
 // of the triangle. The constrained triangulation takes the polygons of any
 // intersection result (a piece touching the boundary elsewhere may come back
 // with a stray line or point beside it) and covers exactly their area.
-void draw_clipped_faces(const BuildContext& ctx, const geo::Geom& tri_poly, const std::array<geo::XYZ, 3>& tri_pts,
-                        cad::EntitySpace& msp, const cad::Attribs& on_mesh) {
-  const geo::Geom intersection = ctx.p_poly.intersection(tri_poly);
+void clipped_faces(const geo::Geom& boundary, const geo::Geom& tri_poly, const std::array<geo::XYZ, 3>& tri_pts,
+                   std::vector<Face>& out) {
+  const geo::Geom intersection = boundary.intersection(tri_poly);
   if (intersection.is_empty()) return;
   const geo::Geom sub_triangles = intersection.constrained_delaunay_triangles();
   const int n = sub_triangles.num_geometries();
@@ -44,12 +60,31 @@ void draw_clipped_faces(const BuildContext& ctx, const geo::Geom& tri_poly, cons
     if (sub.type_id() != GEOS_POLYGON) continue;
     const std::vector<geo::XY> ring = sub.coords();
     if (ring.size() < 3) continue;
-    std::array<cad::Vec3, 3> sub_pts_3d;
+    Face sub_pts_3d;
     for (int k = 0; k < 3; ++k) {
       sub_pts_3d[k] = {ring[k].x, ring[k].y, design::get_z_on_plane(ring[k].x, ring[k].y, tri_pts)};
     }
-    msp.add_3dface(sub_pts_3d[0], sub_pts_3d[1], sub_pts_3d[2], on_mesh);
+    out.push_back(sub_pts_3d);
   }
+}
+
+// A mesh triangle whole when it lies inside the boundary, its clipped part
+// when it crosses it, nothing when it only touches it from outside.
+TriangleFaces faces_of(const geo::GeomCopy& boundary, const std::array<geo::XYZ, 3>& tri_pts) {
+  TriangleFaces out;
+  try {
+    const geo::XY ring[] = {{tri_pts[0].x, tri_pts[0].y}, {tri_pts[1].x, tri_pts[1].y},
+                            {tri_pts[2].x, tri_pts[2].y}, {tri_pts[0].x, tri_pts[0].y}};
+    const geo::Geom tri_poly = boundary.geos().polygon(ring);
+    if (boundary.prepared().contains(tri_poly)) {
+      out.faces.push_back({vec3(tri_pts[0]), vec3(tri_pts[1]), vec3(tri_pts[2])});
+    } else if (boundary.prepared().intersects(tri_poly)) {
+      clipped_faces(boundary.geom(), tri_poly, tri_pts, out.faces);
+    }
+  } catch (...) {
+    out.failure = std::current_exception();
+  }
+  return out;
 }
 
 }  // namespace
@@ -68,28 +103,44 @@ void draw_terrain_mesh(BuildContext& ctx) {
   ctx.doc.ensure_layer(mesh_layer, 8);
   const cad::Attribs on_mesh{mesh_layer, {}};
   cad::EntitySpace& msp = ctx.doc.modelspace();
-  const geo::Prepared prepared_poly(ctx.p_poly);
-  const geo::Envelope box = ctx.p_poly.bounds();
   const auto pts = triang.points();
   const auto heights = triang.heights();
-
-  const std::size_t total_simplices = triangles.size();
-  std::size_t test = 0;
-  for (const numeric::Triangle& t : triangles) {
-    if (++test % kProgressEvery == 0) ctx.post("status", progress(name, test, total_simplices));
+  const auto corners = [&](const numeric::Triangle& t) {
     std::array<geo::XYZ, 3> tri_pts;
     for (int k = 0; k < 3; ++k) tri_pts[k] = {pts[t.v[k]].x, pts[t.v[k]].y, heights[t.v[k]]};
-    // Most triangles lie far from the feature: their boxes tell at once.
-    if (!boxes_meet(box, tri_pts)) continue;
+    return tri_pts;
+  };
 
-    const geo::XY ring[] = {{tri_pts[0].x, tri_pts[0].y}, {tri_pts[1].x, tri_pts[1].y},
-                            {tri_pts[2].x, tri_pts[2].y}, {tri_pts[0].x, tri_pts[0].y}};
-    const geo::Geom tri_poly = ctx.geos.polygon(ring);
-    if (prepared_poly.contains(tri_poly)) {
-      msp.add_3dface(vec3(tri_pts[0]), vec3(tri_pts[1]), vec3(tri_pts[2]), on_mesh);
-    } else if (prepared_poly.intersects(tri_poly)) {
-      draw_clipped_faces(ctx, tri_poly, tri_pts, msp, on_mesh);
-    }
+  // Most triangles lie far from the feature: their boxes tell at once. The
+  // others are clipped on the cores, each thread against its own copy of the
+  // boundary.
+  const geo::Envelope box = ctx.p_poly.bounds();
+  std::vector<std::uint32_t> near;
+  for (std::uint32_t i = 0; i < triangles.size(); ++i) {
+    if (boxes_meet(box, corners(triangles[i]))) near.push_back(i);
+  }
+  const std::vector<unsigned char> boundary = ctx.p_poly.wkb();
+  const std::vector<std::vector<TriangleFaces>> parts = base::parallel_map_with(
+      (near.size() + kTrianglesPerPart - 1) / kTrianglesPerPart,
+      [&] { return std::make_unique<geo::GeomCopy>(boundary); },
+      [&](std::unique_ptr<geo::GeomCopy>& copy, std::size_t part) {
+        std::vector<TriangleFaces> out;
+        const std::size_t end = std::min(near.size(), (part + 1) * kTrianglesPerPart);
+        for (std::size_t k = part * kTrianglesPerPart; k < end; ++k) out.push_back(faces_of(*copy, corners(triangles[near[k]])));
+        return out;
+      });
+
+  // Drawn in the triangulation's order, with its progress, as one pass over
+  // the triangles would: a failure ends the step where its triangle comes.
+  const std::size_t total_simplices = triangles.size();
+  std::size_t next_near = 0;
+  for (std::size_t test = 1; test <= total_simplices; ++test) {
+    if (test % kProgressEvery == 0) ctx.post("status", progress(name, test, total_simplices));
+    if (next_near == near.size() || near[next_near] != test - 1) continue;
+    const TriangleFaces& f = parts[next_near / kTrianglesPerPart][next_near % kTrianglesPerPart];
+    ++next_near;
+    if (f.failure) std::rethrow_exception(f.failure);
+    for (const Face& face : f.faces) msp.add_3dface(face[0], face[1], face[2], on_mesh);
   }
 }
 

@@ -1,5 +1,5 @@
-// The terrain mesh of one feature: the Delaunay triangles of every sample of
-// the build, clipped to the feature's boundary, as 3DFACEs.
+// The terrain mesh of one feature: the Delaunay triangles of the build's
+// samples, clipped to the feature's boundary, as 3DFACEs.
 #pragma once
 
 #include "pipeline/build_context.h"
@@ -13,6 +13,8 @@ namespace rc::pipeline {
 // boundary) whose corners lie on the plane of their mesh triangle. Reports
 // progress every 500 triangles. Without any triangle (fewer than three
 // samples, or all on one line) it puts an "error" item and draws nothing.
+// The clipping is shared out over the cores; the faces, the progress and a
+// failure come in the triangles' order, as from one pass over them.
 void draw_terrain_mesh(BuildContext& ctx);
 
 }  // namespace rc::pipeline

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace rc::geo {
@@ -274,6 +275,56 @@ TEST(GeosClip, ALineClippedToAnAreaKeepsItsDirection) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace rc::geo
+
+namespace rc::geo {
+namespace {
+
+// A geometry sent to other threads as WKB and read there into contexts of
+// their own comes out the same, to every coordinate bit and part, and each
+// thread's copy answers as the original does while the others work on theirs.
+TEST(GeosCopies, WkbKeepsEveryCoordinateAndEachThreadWorksOnItsOwnCopy) {
+  const Geos g;
+  const Geom shapes[] = {
+      g.from_wkt("MULTIPOLYGON (((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 4, 4 4, 4 2, 2 2)), ((20 0, 30 0, 25 8, 20 0)))"),
+      g.line_string(std::vector<XYZ>{{0.1, 0.2, 100.3}, {1.0 / 3.0, 2.0 / 7.0, 101.1}}),
+      g.polygon_closed(std::vector<XY>{{583012.123456789, 2322000.987654321}, {583100.5, 2322001.25}, {583050, 2322090}}),
+      g.empty_polygon(),
+  };
+  for (const Geom& shape : shapes) {
+    SCOPED_TRACE(shape.wkt());
+    const Geos other;
+    const Geom back = other.from_wkb(shape.wkb());
+    EXPECT_EQ(back.wkt(), shape.wkt());
+    EXPECT_EQ(back.type_id(), shape.type_id());
+    EXPECT_EQ(back.has_z(), shape.has_z());
+    EXPECT_EQ(back.polygon_rings(), shape.polygon_rings());
+  }
+  // Four threads clip lines against their own copies of one polygon at once.
+  const Geom parcel = g.from_wkt("POLYGON ((0 0, 100 0, 100 60, 50 100, 0 60, 0 0))");
+  const std::vector<unsigned char> bytes = parcel.wkb();
+  std::vector<double> lengths(400), want(400);
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const double y = 0.25 * static_cast<double>(i);
+    want[i] = g.line_string(std::vector<XY>{{-10, y}, {110, y}}).intersection(parcel).length();
+  }
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      const GeomCopy copy(bytes);
+      for (std::size_t i = t; i < lengths.size(); i += 4) {
+        const double y = 0.25 * static_cast<double>(i);
+        const Geom line = copy.geos().line_string(std::vector<XY>{{-10, y}, {110, y}});
+        lengths[i] = copy.prepared().intersects(line) ? line.intersection(copy.geom()).length() : 0.0;
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(lengths, want);
+  EXPECT_THROW(g.from_wkb(std::vector<unsigned char>{1, 2, 3}), GeosError);
 }
 
 }  // namespace
