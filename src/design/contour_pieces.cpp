@@ -103,11 +103,13 @@ PolygonContours::Level& PolygonContours::level(double z) {
   if (it != levels_.end()) return it->second;
   ++traces_;
   Level l;
-  if (cells_) {
-    const auto traced = numeric::trace_level_through(grid_.XI, grid_.YI, grid_.ZI, z, *cells_);
-    l.pieces = clipper_.clip(traced, 10);
-  }
+  l.pieces = take(z);
   return levels_.emplace(key, std::move(l)).first->second;
+}
+
+std::vector<geo::Geom> PolygonContours::take(double z) const {
+  if (!cells_) return {};
+  return clipper_.clip(numeric::trace_level_through(grid_.XI, grid_.YI, grid_.ZI, z, *cells_), 10);
 }
 
 double length_key(const geo::Geom& piece) { return piece.length(); }

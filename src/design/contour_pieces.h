@@ -79,6 +79,9 @@ class PolygonContours {
 
   // The pieces at level z.
   const std::vector<geo::Geom>& at(double z);
+  // The same pieces traced now and handed over, not kept (for a scan that
+  // asks for each level once).
+  std::vector<geo::Geom> take(double z) const;
   // Their union (GEOS unary union), made once per level.
   const geo::Geom& united(double z);
 

@@ -37,26 +37,25 @@ using Branch = std::vector<geo::Geom>;
 
 // Contour pieces from the top down, chained into branches: a piece joins the
 // first branch (oldest first) whose last piece lies near it, even one that
-// took a piece of the same level. A branch's last piece is kept prepared, and
-// one whose box lies as far from the piece's box is passed over unmeasured.
+// took a piece of the same level. A branch's last piece is kept prepared (an
+// index of its segments answers the distance), and one whose box lies as far
+// from the piece's box is passed over unmeasured.
 std::vector<Branch> scan_branches(const SplitContext& ctx, const geo::Geom& clean_poly, double z_max, double z_min,
                                   double step) {
   struct Last {
     geo::Envelope box;
     std::unique_ptr<geo::Prepared> prepared;
   };
-  // Less than kJoinDistance is at most the double just below it.
-  const double join_within = std::nextafter(kJoinDistance, 0.0);
   std::vector<Branch> all_branches;
   std::vector<Last> last;  // of each branch: its last piece
-  numeric::ContourAxes ax_scan;  // released when the scan ends
+  const PolygonContours scan(ctx.grid, clean_poly, "snap");  // the scan's tracing surface
   double curr_z = z_max;
   while (curr_z > z_min) {
-    for (geo::Geom& s : get_all_contour_segments(ctx.grid, curr_z, ax_scan, clean_poly, "snap")) {
+    for (geo::Geom& s : scan.take(curr_z)) {
       const geo::Envelope box = s.bounds();
       std::size_t taker = 0;
       while (taker < all_branches.size() &&
-             !(last[taker].box.distance(box) < kJoinDistance && last[taker].prepared->distance_within(s, join_within))) {
+             !(last[taker].box.distance(box) < kJoinDistance && last[taker].prepared->distance(s) < kJoinDistance)) {
         ++taker;
       }
       if (taker == all_branches.size()) {

@@ -408,10 +408,6 @@ double Prepared::distance(const Geom& o) const {
   return ctx_->measure("prepared distance", GEOSPreparedDistance_r, p_, o.get());
 }
 
-bool Prepared::distance_within(const Geom& o, double d) const {
-  return ctx_->test("prepared distance within", GEOSPreparedDistanceWithin_r, p_, o.get(), d);
-}
-
 bool Prepared::intersects(const Geom& o) const {
   return ctx_->test("prepared intersects", GEOSPreparedIntersects_r, p_, o.get());
 }

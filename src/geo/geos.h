@@ -171,9 +171,6 @@ class Prepared {
   // segments (built on the first call): the same value as Geom::distance,
   // without trying every pair of segments.
   double distance(const Geom& o) const;
-  // The least distance to o is at most d (the search stops at the first pair
-  // of segments that close).
-  bool distance_within(const Geom& o, double d) const;
 
  private:
   const Geos* ctx_;

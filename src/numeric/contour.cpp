@@ -399,13 +399,13 @@ CellWindow whole_grid(const Grid& Z) {
   return {0, Z.rows() - 1, 0, Z.cols() - 1};
 }
 
+}  // namespace
+
 void check_shapes(const Grid& X, const Grid& Y, const Grid& Z) {
   if (X.rows() != Z.rows() || X.cols() != Z.cols() || Y.rows() != Z.rows() || Y.cols() != Z.cols()) {
     throw NumericError("Các lưới tọa độ X, Y và cao độ Z phải cùng kích thước.");
   }
 }
-
-}  // namespace
 
 std::vector<Polyline> trace_level(const Grid& X, const Grid& Y, const Grid& Z, double level,
                                   const ContourOptions& options) {

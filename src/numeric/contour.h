@@ -54,6 +54,9 @@ struct ContourOptions {
   bool corner_mask = true;
 };
 
+// Throws NumericError unless X, Y and Z have one shape.
+void check_shapes(const Grid& X, const Grid& Y, const Grid& Z);
+
 // The lines of one level. X, Y and Z must have one shape (else NumericError).
 std::vector<Polyline> trace_level(const Grid& X, const Grid& Y, const Grid& Z, double level,
                                   const ContourOptions& options = {});

@@ -75,6 +75,10 @@ std::string no_next_label(double z) {
 std::string no_next_failed(const std::string& error) {
   return "    ! lỗi khi vẽ đường if not found_next trong qus trình tìm tầng tiếp theo: " + error;
 }
+std::string passes_spent(const std::string& name_b, int idx, double z, double l_z_min) {
+  return "Cảnh báo: " + plot_tag(name_b, idx) + " đã dùng hết " + std::to_string(kMaxPasses) + " lượt dò ở cao độ " +
+         f2(z) + " m, chưa xuống tới " + f2(l_z_min) + " m: phần thấp hơn của phân khu chưa có băng.";
+}
 std::string no_bench_label(const std::string& name_b, double z) {
   return "(!) " + name_b + " : KHONG CO TALUY-BANG PHU HOP TAI Z=" + base::format_fixed(z, 1) + "m - NHAY 0.5m";
 }
@@ -117,6 +121,9 @@ class SubPlotSearch {
     contours_.share_levels_on(l_z_max, kInnerFirstRise);
     curr_z_out_ = l_z_max;
     for (int loop_count = 0; curr_z_out_ > l_z_min && loop_count < kMaxPasses; ++loop_count) level_pass();
+    // The passes ran out above the lowest sample: the ground below has no
+    // terrace, and the user is told so rather than left to find the gap.
+    if (curr_z_out_ > l_z_min) s_.post("log", passes_spent(s_.name_b, idx_, curr_z_out_, l_z_min));
     return std::move(plot_report_details_);
   }
 

@@ -391,6 +391,75 @@ TEST_F(AdaptiveFeature, SamplesWithinOneCentimetreOutsideTheParcelCount) {
   EXPECT_EQ(lines[6], "- Cao độ: 109.90m -> 100.00m (Chênh: 9.90m)");
 }
 
+// One height far off its neighbours (1,000 m too high, 10,000 m too high, or
+// the -9999 of a gap in the height service's answer) would pack hundreds of
+// closed contours into a few metres for the split and the search to trace
+// and buffer: the feature is left out at once, with where the step lies.
+// Just below the bound (20 m of rise per metre between nodes) a cliff still
+// gets its terraces.
+TEST_F(AdaptiveFeature, AHeightFarOffItsNeighboursLeavesTheFeatureOutSayingWhere) {
+  const struct {
+    const char* what;
+    double z;  // of the node (and sample) at x 60, y 30, where the plane stands at 104.8
+    bool refused;
+  } cases[] = {
+      {"1,000 m too high", 1104.8, true},
+      {"10,000 m too high", 10104.8, true},
+      {"a gap", -9999, true},
+      {"a cliff just steeper than the bound", 104.8 + 40.2, true},
+      {"a cliff just less steep than the bound", 104.8 + 39.6, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();  // a fresh build on the plane
+    fs::remove(dir_ / report_name());
+    const std::size_t node = 15 * ctx_->grid_s.cols() + 30;
+    ASSERT_EQ(ctx_->grid_s.XI.values()[node], 60);
+    ASSERT_EQ(ctx_->grid_s.YI.values()[node], 30);
+    ctx_->grid_s.ZI.values()[node] = c.z;
+    ctx_->p.alts[node] = c.z;
+    const std::size_t before = ui_.log_items().size();
+    run();
+    std::vector<std::string> errors;
+    for (std::size_t i = before; i < ui_.log_items().size(); ++i) {
+      if (ui_.log_items()[i].first == "error") errors.push_back(ui_.log_items()[i].second);
+    }
+    if (c.refused) {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].rfind("\nLỗi : Bỏ qua cắt băng thích ứng cho Đồi A: địa hình dốc ", 0), 0u) << errors[0];
+      EXPECT_NE(errors[0].find("gần điểm 60.0, 30.0 (x, y trên bản vẽ)"), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find("(Đồi A, bước chia phân khu)"), std::string::npos) << errors[0];
+      EXPECT_FALSE(alldata());
+      EXPECT_FALSE(fs::exists(dir_ / report_name()));
+    } else {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+      ASSERT_TRUE(alldata());
+      EXPECT_FALSE(alldata()->empty());
+    }
+  }
+}
+
+// Ground so steep that no next level fits: every level drops 0.5 m, and the
+// 200 passes end far above the lowest sample. The user is told which
+// sub-plot keeps no terrace below which height.
+TEST_F(AdaptiveFeature, PassesThatRunOutAboveTheLowestSampleAreReported) {
+  for (size_t i = 0; i < ctx_->grid_s.ZI.size(); ++i) {
+    const double z = 100 + 3 * ctx_->grid_s.XI.values()[i];  // 3 m per metre, 360 m in all
+    ctx_->grid_s.ZI.values()[i] = z;
+    ctx_->p.alts[i] = z;
+  }
+  run();
+  EXPECT_TRUE(texts("error").empty()) << texts("error").front();
+  int warnings = 0;
+  for (const std::string& t : texts("log")) {
+    if (t.rfind("Cảnh báo: [Đồi A ,Phan khu ", 0) != 0) continue;
+    ++warnings;
+    EXPECT_NE(t.find(" đã dùng hết 200 lượt dò ở cao độ "), std::string::npos) << t;
+    EXPECT_NE(t.find(" m, chưa xuống tới 100.00 m: phần thấp hơn của phân khu chưa có băng."), std::string::npos) << t;
+  }
+  EXPECT_GE(warnings, 1);
+}
+
 TEST_F(AdaptiveFeature, FailureIsReportedOnceAndTheNextFeatureStillRuns) {
   // A grid whose heights do not match its nodes: the split's first trace fails.
   numeric::TerrainGrid good = ctx_->grid_s;
