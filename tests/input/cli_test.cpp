@@ -447,5 +447,40 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CliPlanting,
                                                           "Trạng thái: Không chia luống"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Spacings far too fine for the parcel (the planting fixture's "Lô chữ U",
+// 100 x 89 m): the parcel gets its error item at once, naming it and the
+// spacing, and the build goes on to its end without it.
+TEST(CliPlantingBound, TinySpacingsEndTheParcelWithItsError) {
+  struct Case {
+    const char* answer;
+    const char* spacing;  // as the error item names it
+  };
+  const Case cases[] = {
+      {"bed_width=0;row_spacing=0.0001", "khoảng cách hàng 0.0001 m"},
+      {"bed_width=0.0001;center_dist=0.0002", "khoảng cách tim luống 0.0002 m"},
+      {"row_spacing=0.001", "khoảng cách tim luống 3.0 m và hàng cách hàng 0.001 m (2001 hàng mỗi luống)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ScratchDir dir;
+    fs::copy_file(data_path("pipeline/planting.kml"), dir / "planting.kml");
+    const auto r = cli({"launch", u8(dir / "planting.kml"), "--rows", "3", "--mode", "generate_straight_rows",
+                        "--timemask", "2024-01-02-030405", "--answer", "3405", "--answer", "V1", "--answer", c.answer});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    const auto l = lines_of(r.out);
+    const std::string head = std::string(R"({"type":"error","text":"Lỗi phân luống cho Lô chữ U: )") + c.spacing +
+                             " quá nhỏ so với lô, cần khoảng ";
+    const std::string tail = R"( (tối đa 100000 đoạn hàng cho một lô, mỗi nhãn tính 4.5 đoạn). Bỏ qua lô này."})";
+    const auto error = std::find_if(l.begin(), l.end(), [](const std::string& x) { return x.find(R"("type":"error")") != std::string::npos; });
+    ASSERT_NE(error, l.end()) << r.out;
+    EXPECT_EQ(error->rfind(head, 0), 0u) << *error;
+    EXPECT_TRUE(error->ends_with(tail)) << *error;
+    EXPECT_EQ(l.back(), R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})");
+    const fs::path folder = dir.path() / base::path_from_utf8("planting_Lô_chữ_U_2024-01-02-030405");
+    EXPECT_FALSE(fs::exists(folder / base::path_from_utf8("BAO_CAO_PHAN_LUONG_Lô_chữ_U.txt")));
+    EXPECT_TRUE(fs::exists(folder / base::path_from_utf8("3D_Result_generate_straight_rows_planting_Lô_chữ_U_2024-01-02-030405_.dxf")));
+  }
+}
+
 }  // namespace
 }  // namespace rc::test
