@@ -115,7 +115,7 @@ TEST(Cli, RowOnePastTheEndIsRefused) {
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"farm.kml"});
   const auto last = cli({"launch", u8(kml), "--rows", "3", "--mode", "generate_straight_rows", "--answer", "<cancel>",
                          "--timemask", "2024-01-02-030405"});
-  EXPECT_EQ(last.exit_code, 0) << last.out << last.err;
+  EXPECT_EQ(last.exit_code, 1) << last.out << last.err;  // the build was cancelled: no drawing
   EXPECT_NE(last.out.find("  selected_indices: 2\n"), std::string::npos) << last.out;
 }
 
@@ -134,7 +134,7 @@ TEST(Cli, LaunchMakesTheFolderPrintsTheRecordAndRunsTheWorker) {
   const auto kml = copy_fixture(dir, "farm.kml");
   const auto r = cli({"launch", u8(kml), "--rows", "1", "--mode", "contour", "--elevation",
                       u8(data_path("input/heights.txt")), "--timemask", "2024-01-02-030405", "--answer", "<cancel>"});
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;  // the build was cancelled: no drawing
   const std::string namemask = "farm_Lô_A_2024-01-02-030405";
   EXPECT_TRUE(fs::is_directory(dir.path() / base::path_from_utf8(namemask)));
   const auto l = lines_of(r.out);
@@ -211,10 +211,64 @@ TEST(Cli, LaunchInThePlantingModeAsksForNoHeights) {
   const auto kml = copy_fixture(dir, "farm.kml");
   const auto r = cli({"launch", u8(kml), "--rows", "1", "--mode", "generate_straight_rows", "--answer", "<cancel>",
                       "--timemask", "2024-01-02-030405"});
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;  // the build was cancelled: no drawing
   EXPECT_NE(r.out.find("  elevation_type: \n"), std::string::npos);
   EXPECT_NE(r.out.find("  lons: 0 values\n"), std::string::npos);
   EXPECT_EQ(r.out.find("Đã nạp dữ liệu cao độ"), std::string::npos);
+}
+
+// The exit status of a launch follows how its build ended: 0 only when it
+// saved its drawings and did not end with an "error" item.
+TEST(CliExitStatus, OneWhenTheBuildEndedInErrorOrSavedNoDrawing) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> wrap;  // run the driver under this command
+    std::string rows, mode, elevation;
+    std::vector<std::string> answers;
+    int status;
+    std::string last;  // the start of the build's last item
+  };
+  const std::string final_item = R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})";
+  // A file size limit of 512 KB (1,000 blocks of 512 bytes), past which a
+  // write fails as on a full disk: above the stroke font's temporary file
+  // (330 KB), below the drawing of the rows every 0.5 m.
+  const std::vector<std::string> full_disk = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1000; exec \"$@\"", "sh"};
+  const Case cases[] = {
+      {"a whole build", {}, "2", "line", "input/heights.txt", {"3405", "V1"}, 0, final_item},
+      {"a parcel skipped, the build ended", {}, "1", "generate_straight_rows", "", {"3405", "V1", "bed_width=0;row_spacing=0.0001"}, 0,
+       final_item},
+      {"an unknown EPSG code", {}, "2", "line", "input/heights.txt", {"99999"}, 1, R"({"type":"error","text":"Lỗi luồng phụ: )"},
+      {"the EPSG prompt cancelled", {}, "2", "line", "input/heights.txt", {"<cancel>"}, 1,
+       R"({"type":"done","text":"Hủy bỏ: Người dùng không nhập mã EPSG."})"},
+      {"heights that cannot be read", {}, "1", "contour", "input/farm.kml", {"3405", "V1", "no", "1"}, 1,
+       R"({"type":"error","text":")"},
+      {"a full disk", full_disk, "1", "generate_straight_rows", "", {"3405", "V1", "bed_width=0;row_spacing=0.5"}, 1,
+       R"({"type":"error","text":"Lỗi luồng phụ: Không ghi được bản vẽ DXF )"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const auto kml = copy_fixture(dir, "farm.kml");
+    std::vector<std::string> args = c.wrap;
+    args.push_back(RC_CLI_PATH);
+    for (const std::string& a : {std::string("launch"), u8(kml), std::string("--rows"), c.rows, std::string("--mode"),
+                                 c.mode, std::string("--timemask"), std::string("2024-01-02-030405")}) {
+      args.push_back(a);
+    }
+    if (!c.elevation.empty()) {
+      args.push_back("--elevation");
+      args.push_back(u8(data_path(c.elevation)));
+    }
+    for (const std::string& a : c.answers) {
+      args.push_back("--answer");
+      args.push_back(a);
+    }
+    const auto r = run_command(args);
+    EXPECT_EQ(r.exit_code, c.status) << r.out << r.err;
+    const auto l = lines_of(r.out);
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.back().rfind(c.last, 0), 0u) << l.back();
+  }
 }
 
 // Whether `wanted` appear in `lines` in this order (other lines between them).
