@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <regex>
+#include <set>
+
+#include <unistd.h>
 
 #include "base/strings.h"
 #include "cad/dxf_readers.h"
@@ -269,6 +273,87 @@ TEST(CliExitStatus, OneWhenTheBuildEndedInErrorOrSavedNoDrawing) {
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l.back().rfind(c.last, 0), 0u) << l.back();
   }
+}
+
+// Two builds of one KML and selection launched in the same second (the same
+// time stamp), at the same time: the first keeps the plain folder, the other
+// takes "_2", and each folder holds that build's own drawings, reports and
+// overlays under its own name.
+TEST(CliProjectFolder, TwoLaunchesInTheSameSecondKeepTheirOutputsApart) {
+  ScratchDir dir;
+  fs::copy_file(data_path("pipeline/planting.kml"), dir / "planting.kml");
+  auto launch = [&](const std::string& answer) {
+    return std::async(std::launch::async, [&dir, answer] {
+      return cli({"launch", u8(dir / "planting.kml"), "--rows", "2", "--mode", "generate_straight_rows", "--timemask",
+                  "2024-01-02-030405", "--answer", "3405", "--answer", "V1", "--answer", answer});
+    });
+  };
+  auto first = launch("row_spacing=0.5");
+  auto second = launch("row_spacing=0.25");
+  const CommandResult results[] = {first.get(), second.get()};
+  const std::string name = "planting_Lô_Chè_1_2024-01-02-030405";
+  std::set<std::string> spacings;
+  for (const std::string namemask : {name, name + "_2"}) {
+    SCOPED_TRACE(namemask);
+    const fs::path folder = dir.path() / base::path_from_utf8(namemask);
+    ASSERT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(list_dir(folder), (std::vector<std::string>{"2D_Result_generate_straight_rows_" + namemask + "_.dxf",
+                                                          "3D_Result_generate_straight_rows_" + namemask + "_.dxf",
+                                                          "BAO_CAO_PHAN_LUONG_Lô_Chè_1.txt",
+                                                          "HYBRID_ORIGINAL_PLUS_" + namemask + ".kml",
+                                                          "THONG_KE_SO_DO_V1_2024-01-02-030405.csv",
+                                                          "ZELK_3D_KML_" + namemask + ".kml", "csv"}));
+    // The build that wrote the report is the build whose record names the folder.
+    const std::string report = read_text(folder / base::path_from_utf8("BAO_CAO_PHAN_LUONG_Lô_Chè_1.txt"));
+    const std::string label = " - Khoảng cách Hàng-Hàng: ";
+    const size_t at = report.find(label);
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + label.size();
+    const std::string spacing = report.substr(from, report.find(" m\r", from) - from);  // "0.5", "0.25"
+    spacings.insert(spacing);
+    const CommandResult* owner = nullptr;
+    for (const CommandResult& r : results) {
+      if (r.out.find("  namemask: " + namemask + "\n") != std::string::npos) owner = &r;
+    }
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->exit_code, 0) << owner->out;
+    EXPECT_NE(owner->out.find(R"("answer":"row_spacing=)" + spacing + "\"}"), std::string::npos) << spacing;
+    EXPECT_NE(owner->out.find("File: 3D_Result_generate_straight_rows_" + namemask + "_.dxf"), std::string::npos);
+  }
+  EXPECT_EQ(spacings.size(), 2u);
+  EXPECT_EQ(list_dir(dir.path()).size(), 3u);  // the KML and the two folders
+}
+
+// A folder that may not be written (for root, who may write anywhere, the
+// driver runs as the user nobody, who may not write into a folder of root's):
+// the launch stops with one Vietnamese sentence that names the folder and
+// the cause.
+TEST(CliProjectFolder, AFolderThatMayNotBeWrittenIsNamedWithTheCause) {
+  ScratchDir dir;
+  const fs::path site = dir / "chi_doc";
+  fs::create_directory(site);
+  fs::copy_file(data_path("input/farm.kml"), site / "farm.kml");
+  std::vector<std::string> args = {RC_CLI_PATH, "launch", u8(site / "farm.kml"), "--rows", "1", "--mode",
+                                   "generate_straight_rows", "--timemask", "2024-01-02-030405"};
+  if (::geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run as another user";
+    fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(site, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  } else {
+    fs::permissions(site, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  const auto r = run_command(args);
+  fs::permissions(site, fs::perms::owner_all);
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  const std::string folder = u8(site / base::path_from_utf8("farm_Lô_A_2024-01-02-030405"));
+  const std::string sentence =
+      "Không tạo được thư mục '" + folder + "': không có quyền ghi vào thư mục chứa nó (Permission denied)";
+  const auto l = lines_of(r.out);
+  ASSERT_GE(l.size(), 2u) << r.out;
+  EXPECT_EQ(l[l.size() - 2], "> LỖI khởi động dựng 3D: " + sentence);
+  EXPECT_EQ(l.back(), "[error] Lỗi: Không khởi động được dựng 3D: " + sentence);
+  EXPECT_EQ(list_dir(site), std::vector<std::string>{"farm.kml"});
 }
 
 // Whether `wanted` appear in `lines` in this order (other lines between them).
