@@ -370,6 +370,45 @@ bool in_order(const std::vector<std::string>& lines, const std::vector<std::stri
   return true;
 }
 
+// The service's answer with "nan", "inf" and "1e17" heights among good ones:
+// the three samples are dropped with one line counting them, and the
+// surface build, which refused every contour interval before, runs to its
+// end, as the profile did.
+TEST(CliHeights, SamplesThatAreNoHeightsAreDroppedAndTheBuildRuns) {
+  ScratchDir dir;
+  fs::copy_file(data_path("app/parcels.kml"), dir / "parcels.kml");
+  write_text(dir / "heights.txt", read_text(data_path("app/heights.txt")) +
+                                      "82\t21.0001\t105.8001\tnan\n83\t21.0002\t105.8002\tinf\n"
+                                      "84\t21.0003\t105.8003\t1e17\n");
+  struct Case {
+    const char* mode;
+    std::vector<std::string> answers;
+  };
+  const Case cases[] = {{"contour", {"3405", "V1", "no", "5", "no", "no"}}, {"line", {"3405", "V1"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::vector<std::string> args = {"launch", u8(dir / "parcels.kml"), "--rows", "1", "--mode", c.mode,
+                                     "--elevation", u8(dir / "heights.txt"), "--timemask", std::string("T_") + c.mode};
+    for (const std::string& a : c.answers) {
+      args.push_back("--answer");
+      args.push_back(a);
+    }
+    const auto r = cli(args);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    std::string missing;
+    EXPECT_TRUE(in_order(lines_of(r.out),
+                         {"> Đã nạp 81 điểm từ file TXT.",
+                          "> Cảnh báo: bỏ qua 3 điểm cao độ có tọa độ hoặc cao độ không phải số (nan, inf) hoặc cao "
+                          "độ ngoài khoảng -1000 đến 10000 m.",
+                          "> Đã nạp dữ liệu cao độ: heights.txt", "  alts: 81 values",
+                          R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})"},
+                         &missing))
+        << missing << "\n"
+        << r.out;
+    EXPECT_EQ(r.out.find(R"("type":"error")"), std::string::npos) << r.out;
+  }
+}
+
 TEST(Cli, LaunchRunsAContourBuildWithMeshContoursAndFixedTerraces) {
   ScratchDir dir;
   fs::copy_file(data_path("app/parcels.kml"), dir / "parcels.kml");
