@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "base/numtext.h"
 #include "base/strings.h"
 #include "cad/dxf_readers.h"
 #include "design/local_frame.h"
@@ -273,6 +274,49 @@ TEST(CliExitStatus, OneWhenTheBuildEndedInErrorOrSavedNoDrawing) {
     const auto l = lines_of(r.out);
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l.back().rfind(c.last, 0), 0u) << l.back();
+  }
+}
+
+// Heights of the service along one straight line, in a frame of degrees
+// whose origin (MOC_00) lies 5 degrees west: Qhull cannot make a triangle of
+// them and its eleven-line report reached the error box. Now the surface
+// build skips its mesh and the profile stops, each with one Vietnamese
+// sentence that says the samples lie on one line.
+TEST(CliHeights, SamplesOnOneLineAreNamedAsSuchNotByQhullsReport) {
+  ScratchDir dir;
+  write_text(dir / "farm.kml", base::replace_all(read_text(data_path("input/farm.kml")), "105.8005,21.0005,0",
+                                                 "100.8005,21.0005,0"));
+  std::string heights = "id\tlatitude\tlongitude\televation\n";
+  for (int i = 0; i <= 50; ++i) {
+    heights += std::to_string(i) + "\t" + base::format_real(20.995 + i * 0.0002) + "\t" +
+               base::format_real(105.795 + i * 0.0002) + "\t" + base::format_real(10 + i * 0.5) + "\n";
+  }
+  write_text(dir / "heights.txt", heights);
+  struct Case {
+    const char* mode;
+    const char* rows;
+    int status;
+    std::string error;  // the build's one error item
+  };
+  const Case cases[] = {
+      {"contour", "1", 0,
+       "Bỏ qua lưới 3D cho Lô A: cần ít nhất ba điểm cao độ không nằm trên một đường thẳng để tạo tam giác."},
+      {"line", "2", 1,
+       "Lỗi nội suy cao độ: không dựng được lưới tam giác từ các điểm cao độ: cần ít nhất ba điểm không thẳng hàng "
+       "(có 51 điểm dùng được)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const auto r = cli({"launch", u8(dir / "farm.kml"), "--rows", c.rows, "--mode", c.mode, "--elevation",
+                        u8(dir / "heights.txt"), "--timemask", std::string("T_") + c.mode, "--answer", "4326", "--answer",
+                        "V1", "--answer", "yes", "--answer", "1", "--answer", "no", "--answer", "no"});
+    EXPECT_EQ(r.exit_code, c.status) << r.out;
+    std::vector<std::string> errors;
+    for (const std::string& l : lines_of(r.out)) {
+      if (l.rfind(R"({"type":"error","text":")", 0) == 0) errors.push_back(l);
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{R"({"type":"error","text":")" + c.error + "\"}"}) << r.out;
+    EXPECT_EQ(r.out.find("QH6"), std::string::npos);
   }
 }
 

@@ -438,7 +438,8 @@ TEST(SurfaceBuild, FeaturesAndSamplesThatCannotBeConvertedAreLeftOut) {
 
 TEST(SurfaceBuild, MeshWithoutTrianglesIsSkippedAndTheFeatureGoesOn) {
   // Three samples on one parallel, in a frame of degrees (EPSG:4326), lie
-  // exactly in a row; two samples are too few anyway.
+  // exactly in a row; two samples are too few anyway; a line of samples far
+  // from the origin lies in a row as far as Qhull can tell.
   SurfaceSite on_a_line;
   for (int i = 0; i < 3; ++i) {
     on_a_line.lons.push_back(105.8005 + i * 0.0005);
@@ -447,12 +448,22 @@ TEST(SurfaceBuild, MeshWithoutTrianglesIsSkippedAndTheFeatureGoesOn) {
   }
   SurfaceSite two = on_a_line;
   two.lons.pop_back(), two.lats.pop_back(), two.alts.pop_back();
-  for (const auto& [epsg, site] : {std::pair{"4326", on_a_line}, std::pair{"3405", two}}) {
+  // 51 samples on one diagonal 5 degrees west of the anchor: in the frame
+  // they lie on one line but for rounding, which all_collinear's test takes
+  // for a bend and Qhull (whose rounding grows with the coordinates) for no
+  // triangle at all. Its many-line report reached the window before.
+  SurfaceSite far_line;
+  for (int i = 0; i <= 50; ++i) {
+    far_line.lons.push_back(100.795 + i * 0.0002);
+    far_line.lats.push_back(20.995 + i * 0.0002);
+    far_line.alts.push_back(100 + 0.5 * i);
+  }
+  for (const auto& [epsg, site] : {std::pair{"4326", on_a_line}, std::pair{"3405", two}, std::pair{"4326", far_line}}) {
     ScratchDir dir;
     BuildRun run({epsg, "V1", "yes", "1", "yes", "1,0.7"});
     run_build(run, site_params({polygon("Đồi A", u_parcel())}, site, dir.path(), {0}));
-    EXPECT_EQ(run.texts("error"),
-              std::vector<std::string>{"Bỏ qua lưới 3D cho Đồi A: không đủ điểm cao độ để tạo tam giác."})
+    EXPECT_EQ(run.texts("error"), std::vector<std::string>{"Bỏ qua lưới 3D cho Đồi A: cần ít nhất ba điểm cao độ không "
+                                                           "nằm trên một đường thẳng để tạo tam giác."})
         << epsg;
     EXPECT_TRUE(run.logged("Đồi A : Đã vẽ xong Layer Bao ranh (Z thực cho giật cấp theo đồng mức)")) << epsg;
     EXPECT_EQ(run.items.back(), (Item{"done", kFinal})) << epsg;
