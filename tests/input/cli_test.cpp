@@ -36,6 +36,15 @@ fs::path copy_fixture(const ScratchDir& dir, const std::string& name) {
   return dir / name;
 }
 
+// The driver's arguments for a whole planting build of the planting fixture
+// (copied into dir once) on rows, answering the code 3405, the prefix V1 and
+// the planting dialog's answer.
+std::vector<std::string> planting_launch(const ScratchDir& dir, const std::string& rows, const std::string& answer) {
+  if (!fs::exists(dir / "planting.kml")) fs::copy_file(data_path("pipeline/planting.kml"), dir / "planting.kml");
+  return {"launch", u8(dir / "planting.kml"), "--rows", rows, "--mode", "generate_straight_rows", "--timemask",
+          "2024-01-02-030405", "--answer", "3405", "--answer", "V1", "--answer", answer};
+}
+
 TEST(Cli, KmlListsTheFeatures) {
   const auto r = cli({"kml", u8(data_path("input/farm.kml"))});
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -326,12 +335,8 @@ TEST(CliHeights, SamplesOnOneLineAreNamedAsSuchNotByQhullsReport) {
 // overlays under its own name.
 TEST(CliProjectFolder, TwoLaunchesInTheSameSecondKeepTheirOutputsApart) {
   ScratchDir dir;
-  fs::copy_file(data_path("pipeline/planting.kml"), dir / "planting.kml");
   auto launch = [&](const std::string& answer) {
-    return std::async(std::launch::async, [&dir, answer] {
-      return cli({"launch", u8(dir / "planting.kml"), "--rows", "2", "--mode", "generate_straight_rows", "--timemask",
-                  "2024-01-02-030405", "--answer", "3405", "--answer", "V1", "--answer", answer});
-    });
+    return std::async(std::launch::async, [args = planting_launch(dir, "2", answer)] { return cli(args); });
   };
   auto first = launch("row_spacing=0.5");
   auto second = launch("row_spacing=0.25");
@@ -609,9 +614,7 @@ TEST_P(CliPlanting, LaunchLaysOutRowsInsideTheSetBackAreas) {
   const PlantingLaunch& c = GetParam();
   {
     ScratchDir dir;
-    fs::copy_file(data_path("pipeline/planting.kml"), dir / "planting.kml");
-    const auto r = cli({"launch", u8(dir / "planting.kml"), "--rows", "2,3", "--mode", "generate_straight_rows",
-                        "--timemask", "2024-01-02-030405", "--answer", "3405", "--answer", "V1", "--answer", c.answer});
+    const auto r = cli(planting_launch(dir, "2,3", c.answer));
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     const auto l = lines_of(r.out);
     EXPECT_EQ(l.back(), R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})");
@@ -686,9 +689,7 @@ TEST(CliPlantingBound, TinySpacingsEndTheParcelWithItsError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     ScratchDir dir;
-    fs::copy_file(data_path("pipeline/planting.kml"), dir / "planting.kml");
-    const auto r = cli({"launch", u8(dir / "planting.kml"), "--rows", "3", "--mode", "generate_straight_rows",
-                        "--timemask", "2024-01-02-030405", "--answer", "3405", "--answer", "V1", "--answer", c.answer});
+    const auto r = cli(planting_launch(dir, "3", c.answer));
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     const auto l = lines_of(r.out);
     const std::string head = std::string(R"({"type":"error","text":"Lỗi phân luống cho Lô chữ U: )") + c.spacing +
