@@ -10,7 +10,8 @@
 # Exits with the command's status; 125 when the display could not be made
 # (the reason and the server's own messages are printed). Listing a test
 # program's cases (--gtest_list_tests) needs no display: that runs directly.
-# RC_DISPLAY_SCREEN sets the screen (default 1920x1080x24).
+# RC_DISPLAY_SCREEN sets the screen (default 1920x1080x24); a GUI test asks
+# for a size by its file name (tests/layer_tests.cmake).
 set -uo pipefail
 
 for arg in "$@"; do

@@ -8,7 +8,7 @@
 #   KIND: adaptive | fixed | fixedmesh | contours
 set -u
 cd "$(dirname "$0")/.."
-cli=build/tools/ridgecraft-cli
+cli=${CLI:-build/tools/ridgecraft-cli}
 dir=$1; kind=$2; tag=${3:-$kind}
 case $kind in
   adaptive)  ans=(--answer 3405 --answer V1 --answer no --answer 1 --answer no --answer yes --answer '<default>') ;;
@@ -19,7 +19,7 @@ case $kind in
 esac
 out="$dir/out_$tag"
 rm -rf "$out"; mkdir -p "$out"; cp "$dir/site.kml" "$out/site.kml"
-/usr/bin/time -f "%e s %M KB" "$cli" launch "$out/site.kml" --rows 1 --mode contour --elevation "$dir/heights.txt" \
+/usr/bin/time -f "%e s (%U user) %M KB" "$cli" launch "$out/site.kml" --rows 1 --mode contour --elevation "$dir/heights.txt" \
   --timemask 2026-01-01-000000 "${ans[@]}" >"$out/launch.log" 2>"$out/time.txt"
 status=$?
 echo "$dir $kind: exit $status, $(tail -n 1 "$out/time.txt"), $(grep -c '"type":"error"' "$out/launch.log") error items"

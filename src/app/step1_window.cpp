@@ -12,7 +12,7 @@ using gui::Obj;
 Step1Window::Step1Window(Ridgecraft& app, StepWindows& owner, std::string top, std::string kml_path,
                          std::vector<geo::KmlFeature> features)
     : StepWindow(app, owner, std::move(top)), kml_path_(std::move(kml_path)), features_(std::move(features)) {
-  make_toplevel(kClass, "Cấu hình rải điểm ", "600x650");
+  make_toplevel(kClass, "Cấu hình rải điểm ", 600, 650);
 
   tk_.call("ttk::label", top_ + kTitleLabel, "-text", "1. CHỌN ĐỐI TƯỢNG XỬ LÝ", "-font", step_fonts::HEADING_14);
   tk_.call("pack", top_ + kTitleLabel, "-pady", 10);
@@ -21,7 +21,6 @@ Step1Window::Step1Window(Ridgecraft& app, StepWindows& owner, std::string top, s
   const std::string tree = top_ + kTree;
   const std::string scrollbar = top_ + kScrollbar;
   tk_.call("ttk::frame", tree_frame, "-style", style::FRAME_CARD);
-  tk_.call("pack", tree_frame, "-fill", "both", "-expand", 1, "-padx", 20);
   tk_.call("ttk::treeview", tree, "-columns", Obj::list({"no", "name", "type"}), "-show", "headings", "-selectmode",
            "extended");
   static constexpr style::TableColumn kColumns[] = {
@@ -32,14 +31,12 @@ Step1Window::Step1Window(Ridgecraft& app, StepWindows& owner, std::string top, s
   tk_.call("pack", tree, "-side", "left", "-fill", "both", "-expand", 1);
 
   tk_.call("ttk::label", top_ + kModeLabel, "-text", "2. KIỂU RẢI ĐIỂM", "-font", step_fonts::HEADING_13);
-  tk_.call("pack", top_ + kModeLabel, "-pady", Obj::list({10, 5}));
 
   // The mode lives in a Tcl variable of this window's own.
   mode_var_ = "::rc::" + tk_.unique_name("step1_mode");
   tk_.set_var(mode_var_, "grid");
   const std::string rb_frame = top_ + ".rb_frame";
   tk_.call("ttk::frame", rb_frame);
-  tk_.call("pack", rb_frame);
   tk_.call("ttk::radiobutton", top_ + kGridRadio, "-text", "Rải lưới Diện tích (Grid)", "-variable", mode_var_,
            "-value", "grid");
   tk_.call("ttk::radiobutton", top_ + kLineRadio, "-text", "Rải dọc theo Đường (Line)", "-variable", mode_var_,
@@ -50,7 +47,8 @@ Step1Window::Step1Window(Ridgecraft& app, StepWindows& owner, std::string top, s
   const std::string confirm = command([this] { confirm_step1(); }, "step1_confirm");
   const std::string box = top_ + ".continue_box";
   style::sized_button(tk_, box, "continue", 140, 45, "Step1Continue.TButton", "TIẾP TỤC", confirm);
-  tk_.call("pack", box, "-pady", 20);
+
+  pack_table_above(tree_frame, 20, {{top_ + kModeLabel, Obj::list({10, 5})}, {rb_frame, 0}, {box, 20}});
 
   fill_table(tree, features_);
 }

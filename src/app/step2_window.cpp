@@ -18,7 +18,7 @@ Step2Window::Step2Window(Ridgecraft& app, StepWindows& owner, std::string top, s
       timemask_(std::move(timemask)),
       kml_path_(std::move(kml_path)),
       features_(std::move(features)) {
-  make_toplevel(kClass, "Cấu hình Dựng 3D ", "700x850");
+  make_toplevel(kClass, "Cấu hình Dựng 3D ", 700, 850);
 
   tk_.call("ttk::label", top_ + kTitleLabel, "-text", "1. CHỌN RANH GIỚI / TUYẾN GỐC", "-font", step_fonts::HEADING_14);
   tk_.call("pack", top_ + kTitleLabel, "-pady", 10);
@@ -27,7 +27,6 @@ Step2Window::Step2Window(Ridgecraft& app, StepWindows& owner, std::string top, s
   const std::string tree = top_ + kTree;
   const std::string scroll = top_ + kScrollbar;
   tk_.call("ttk::frame", tree_frame, "-style", style::FRAME_CARD);
-  tk_.call("pack", tree_frame, "-fill", "both", "-expand", 1, "-padx", 15);
   tk_.call("ttk::treeview", tree, "-columns", Obj::list({"no", "name", "type"}), "-show", "headings", "-height", 10,
            "-selectmode", "extended");
   static constexpr style::TableColumn kColumns[] = {{"no", "STT", 50, "center", false},
@@ -39,13 +38,11 @@ Step2Window::Step2Window(Ridgecraft& app, StepWindows& owner, std::string top, s
   tk_.call("pack", tree, "-side", "left", "-fill", "both", "-expand", 1);
 
   tk_.call("ttk::label", top_ + kModeLabel, "-text", "2. CHỌN KIỂU DỰNG", "-font", step_fonts::HEADING_14);
-  tk_.call("pack", top_ + kModeLabel, "-pady", 15);
 
   mode_var_ = "::rc::" + tk_.unique_name("step2_mode");
   tk_.set_var(mode_var_, std::string(input::kDefaultBuildMode));
   const std::string mode_frame = top_ + kModeFrame;
   tk_.call("ttk::frame", mode_frame);
-  tk_.call("pack", mode_frame);
   int i = 0;
   for (const input::BuildMode& m : input::kBuildModes) {
     const std::string radio = top_ + mode_radio(i++);
@@ -58,7 +55,8 @@ Step2Window::Step2Window(Ridgecraft& app, StepWindows& owner, std::string top, s
   tk_.call("button", top_ + kConfirm, "-text", "XÁC NHẬN DỰNG 3D", "-background", style::DARK_GREEN, "-foreground",
            "white", "-activebackground", style::DARK_GREEN_HOVER, "-activeforeground", "white", "-pady", 8, "-font",
            style::FONT_DEFAULT, "-command", confirm);
-  tk_.call("pack", top_ + kConfirm, "-pady", 10);
+
+  pack_table_above(tree_frame, 15, {{top_ + kModeLabel, 15}, {mode_frame, 0}, {top_ + kConfirm, 10}});
 
   fill_table(tree, features_);
 }

@@ -7,6 +7,7 @@
 #include "app/step2_window.h"
 #include "app/style.h"
 #include "gui/dialogs.h"
+#include "gui/window.h"
 
 namespace rc::app {
 
@@ -48,10 +49,10 @@ StepWindow::~StepWindow() {
   }
 }
 
-void StepWindow::make_toplevel(const char* window_class, const std::string& title, const std::string& geometry) {
+void StepWindow::make_toplevel(const char* window_class, const std::string& title, int width, int height) {
   tk_.call("toplevel", top_, "-class", window_class, "-background", style::WINDOW_BG);
   tk_.call("wm", "title", top_, title);
-  tk_.call("wm", "geometry", top_, geometry);
+  tk_.call("wm", "geometry", top_, gui::fitting_geometry(tk_, width, height));
   tk_.call("wm", "attributes", top_, "-topmost", 1);
   // <Destroy> reaches the toplevel's binding for each of its children too;
   // only the toplevel's own end counts.
@@ -63,6 +64,14 @@ void StepWindow::make_toplevel(const char* window_class, const std::string& titl
       "step_window_destroyed"));
   destroy_binding_ = commands_.back().name();
   tk_.call("bind", top_, "<Destroy>", Obj::list({destroy_binding_, "%W"}));
+}
+
+void StepWindow::pack_table_above(const std::string& table_frame, int padx,
+                                  const std::vector<std::pair<std::string, gui::Obj>>& below) {
+  for (auto it = below.rbegin(); it != below.rend(); ++it) {
+    tk_.call("pack", it->first, "-side", "bottom", "-pady", it->second);
+  }
+  tk_.call("pack", table_frame, "-fill", "both", "-expand", 1, "-padx", padx);
 }
 
 std::string StepWindow::command(std::function<void()> fn, std::string_view prefix) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "geo/feature.h"
@@ -55,9 +56,19 @@ class StepWindow {
   // Runs a handler of the window; the window object outlives it even when
   // the handler closes the window.
   void run_handler(const std::function<void()>& handler);
-  // Makes the toplevel (title, size, always on top, no grab) and watches
-  // for its end.
-  void make_toplevel(const char* window_class, const std::string& title, const std::string& geometry);
+  // Makes the toplevel (title, always on top, no grab) and watches for its
+  // end. It takes the designed size where the screen's usable area holds it,
+  // and otherwise as much as the area holds (gui::fitting_geometry): the
+  // window lays out its parts so that its table gives up the room.
+  void make_toplevel(const char* window_class, const std::string& title, int width, int height);
+  // Packs the table's frame to fill the window across (with padx at either
+  // side) between the parts packed above it and `below`: widgets listed top
+  // to bottom, each with its space above and below (pady). The parts below
+  // are packed from the bottom edge up before the table, so that a window
+  // shorter than its content (a small screen) takes the room from the table
+  // and never hides the window's button.
+  void pack_table_above(const std::string& table_frame, int padx,
+                        const std::vector<std::pair<std::string, gui::Obj>>& below);
   // A Tcl command that runs fn as a handler of this window; its name.
   std::string command(std::function<void()> fn, std::string_view prefix);
   // The selected rows of a table, as positions from 0 in table order.

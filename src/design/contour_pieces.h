@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <utility>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +25,24 @@ namespace rc::design {
 // geo::GeosError. The pieces live in cutting_poly's GEOS context.
 std::vector<geo::Geom> clip_lines_to_polygon(std::span<const numeric::Polyline> lines, const geo::Geom& cutting_poly,
                                              double min_length, std::size_t skip_up_to = 0);
+
+// clip_lines_to_polygon for many sets of lines against one polygon: the
+// polygon is prepared once, and a line that lies wholly in its interior (it is
+// then its own piece, as the intersection gives it) or that misses it is
+// settled by the prepared polygon's index instead of an overlay. Only lines
+// that cross the boundary are intersected. cutting_poly must outlive it.
+class LineClipper {
+ public:
+  explicit LineClipper(const geo::Geom& cutting_poly);
+  std::vector<geo::Geom> clip(std::span<const numeric::Polyline> lines, double min_length,
+                              std::size_t skip_up_to = 0) const;
+
+ private:
+  const geo::Geom& poly_;
+  bool empty_;
+  geo::Envelope box_;
+  std::optional<geo::Prepared> prepared_;
+};
 
 // Traces the level z of grid (the 2 m terrain grid) on ax, which keeps the
 // traced set, and returns the traced lines' pieces inside a cutting polygon
@@ -49,18 +69,35 @@ class PolygonContours {
  public:
   PolygonContours(const numeric::TerrainGrid& grid, const geo::Geom& poly, std::string_view mode);
 
+  // Levels asked for by steps from one height (each step added or taken
+  // away in turn) come out a little off the multiples of the step, so that
+  // the same level is asked for as several nearby doubles. With a lattice,
+  // levels that lie within 1e-6 m of one point origin + k * step share the
+  // pieces traced at the first of them asked for; the others are not traced
+  // again. Set it before the first at().
+  void share_levels_on(double origin, double step);
+
   // The pieces at level z.
   const std::vector<geo::Geom>& at(double z);
+  // Their union (GEOS unary union), made once per level.
+  const geo::Geom& united(double z);
 
   std::size_t traces() const { return traces_; }    // levels traced
   std::size_t lookups() const { return lookups_; }  // calls of at()
 
  private:
+  struct Level {
+    std::vector<geo::Geom> pieces;
+    std::optional<geo::Geom> united;
+  };
+  Level& level(double z);
+
   const numeric::TerrainGrid& grid_;
   geo::Geom cutting_;
-  bool empty_ = false;
-  numeric::CellWindow window_;
-  std::unordered_map<double, std::vector<geo::Geom>> levels_;
+  LineClipper clipper_;
+  std::optional<numeric::LevelIndex> cells_;  // of the cutting polygon's window
+  std::optional<std::pair<double, double>> lattice_;  // origin, step
+  std::unordered_map<double, Level> levels_;         // by lattice point, or by z off the lattice
   std::size_t traces_ = 0;
   std::size_t lookups_ = 0;
 };

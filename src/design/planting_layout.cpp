@@ -175,8 +175,7 @@ geo::Geom parcel_polygon(const geo::Geos& geos, const std::vector<geo::XY>& vert
   if (vertices.size() + (closed ? 0 : 1) < 4) {
     throw geo::GeosError("không tạo được đa giác lô từ " + std::to_string(vertices.size()) + " đỉnh");
   }
-  geo::Geom poly = geos.polygon_closed(vertices);
-  if (!poly.is_valid()) poly = poly.buffer(0);
+  geo::Geom poly = geos.polygon_closed(vertices).enclosed_area();
   if (poly.is_empty()) throw geo::GeosError("ranh giới lô không bao diện tích nào: các đỉnh thẳng hàng hoặc trùng nhau");
   return poly;
 }

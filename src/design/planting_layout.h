@@ -117,8 +117,9 @@ class SweepTooLarge : public std::runtime_error {
 };
 
 // The parcel polygon in local metres, from a feature's vertices: a polygon
-// through them (closed when its last vertex differs from its first); an
-// invalid polygon is replaced by its buffer of 0. A point, a line of two
+// through them (closed when its last vertex differs from its first); of a
+// ring that crosses itself, the polygons it encloses, every lobe of a bow
+// tie (geo::Geom::enclosed_area), as the plan measures it. A point, a line of two
 // vertices, or vertices that enclose no area (all on one line or one spot)
 // make no polygon: geo::GeosError.
 geo::Geom parcel_polygon(const geo::Geos& geos, const std::vector<geo::XY>& vertices);

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <memory>
 
 #include "base/numtext.h"
 #include "design/contour_pieces.h"
 #include "design/draw3d.h"
+#include "geo/disjoint_polygons.h"
 #include "geo/min_area_rect.h"
 #include "geo/polygon_split.h"
 
@@ -35,21 +37,34 @@ using Branch = std::vector<geo::Geom>;
 
 // Contour pieces from the top down, chained into branches: a piece joins the
 // first branch (oldest first) whose last piece lies near it, even one that
-// took a piece of the same level.
+// took a piece of the same level. A branch's last piece is kept prepared, and
+// one whose box lies as far from the piece's box is passed over unmeasured.
 std::vector<Branch> scan_branches(const SplitContext& ctx, const geo::Geom& clean_poly, double z_max, double z_min,
                                   double step) {
+  struct Last {
+    geo::Envelope box;
+    std::unique_ptr<geo::Prepared> prepared;
+  };
+  // Less than kJoinDistance is at most the double just below it.
+  const double join_within = std::nextafter(kJoinDistance, 0.0);
   std::vector<Branch> all_branches;
+  std::vector<Last> last;  // of each branch: its last piece
   numeric::ContourAxes ax_scan;  // released when the scan ends
   double curr_z = z_max;
   while (curr_z > z_min) {
     for (geo::Geom& s : get_all_contour_segments(ctx.grid, curr_z, ax_scan, clean_poly, "snap")) {
-      auto taker = std::find_if(all_branches.begin(), all_branches.end(),
-                                [&s](const Branch& b) { return b.back().distance(s) < kJoinDistance; });
-      if (taker != all_branches.end()) {
-        taker->push_back(std::move(s));
-      } else {
-        all_branches.emplace_back().push_back(std::move(s));
+      const geo::Envelope box = s.bounds();
+      std::size_t taker = 0;
+      while (taker < all_branches.size() &&
+             !(last[taker].box.distance(box) < kJoinDistance && last[taker].prepared->distance_within(s, join_within))) {
+        ++taker;
       }
+      if (taker == all_branches.size()) {
+        all_branches.emplace_back();
+        last.emplace_back();
+      }
+      all_branches[taker].push_back(std::move(s));
+      last[taker] = {box, std::make_unique<geo::Prepared>(all_branches[taker].back())};
     }
     curr_z -= step;
   }
@@ -98,15 +113,13 @@ std::optional<std::vector<geo::XY>> peak_cut_line(const SplitContext& ctx, const
 // earlier branch took; a peak's is cut apart along its summit line.
 std::vector<geo::Geom> carve_sub_plots(const SplitContext& ctx, const geo::Geom& clean_poly,
                                        const std::vector<RankedBranch>& branches) {
-  const geo::Geos& geos = clean_poly.ctx();
   std::vector<geo::Geom> sub_plots;
-  std::optional<geo::Geom> occupied_zones;
+  geo::DisjointPolygons occupied_zones(clean_poly.ctx());
   for (std::size_t i = 0; i < branches.size(); ++i) {
     const geo::Geom& branch_union = branches[i].branch_union;
     const geo::Geom mask =
         branch_union.buffer_styled(kCorridorHalfWidth, kQuadSegs, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, kMitreLimit);
-    geo::Geom current_sub_plot = clean_poly.intersection(mask);
-    if (occupied_zones) current_sub_plot = current_sub_plot.difference(*occupied_zones);
+    geo::Geom current_sub_plot = occupied_zones.less_held(geo::polygonal_part(clean_poly.intersection(mask)));
     if (current_sub_plot.is_empty() || current_sub_plot.area() <= kMinBranchArea) continue;
 
     std::vector<geo::Geom> parts;
@@ -120,12 +133,7 @@ std::vector<geo::Geom> carve_sub_plots(const SplitContext& ctx, const geo::Geom&
     if (parts.empty()) parts.push_back(std::move(current_sub_plot));
 
     for (geo::Geom& part : parts) {
-      if (occupied_zones) {
-        const geo::Geom both[] = {std::move(*occupied_zones), part.clone()};
-        occupied_zones = geos.union_of(both);
-      } else {
-        occupied_zones = part.clone();
-      }
+      occupied_zones.add(part.clone());
       sub_plots.push_back(std::move(part));
     }
   }
@@ -227,7 +235,10 @@ std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots) {
     }
     if (best_neighbor_idx < final_plots.size()) {
       geo::Geom& f_poly = final_plots[best_neighbor_idx];
-      f_poly = f_poly.union_with(g_poly).buffer(kMergeClean, kQuadSegs).buffer(-kMergeClean, kQuadSegs);
+      // GEOS's inward buffer can leave a ring crossing itself, which every
+      // later overlay refuses: such a sub-plot is repaired at once.
+      f_poly = geo::valid_area(
+          f_poly.union_with(g_poly).buffer(kMergeClean, kQuadSegs).buffer(-kMergeClean, kQuadSegs));
     } else if (g_poly.area() > kLoneMinArea) {
       final_plots.push_back(std::move(g_poly));
     }
@@ -237,18 +248,15 @@ std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots) {
 
 std::vector<geo::Geom> draw_sub_plots(const SplitContext& ctx, const std::vector<geo::Geom>& final_plots, double z) {
   std::vector<geo::Geom> sub_plots_cleaned;
+  if (final_plots.empty()) return sub_plots_cleaned;
   // Simplified one by one, neighbours would overlap along their shared edges
   // (up to the tolerance either way), and the terraces of both would be cut
   // there: each sub-plot leaves to the earlier ones what they hold already.
-  std::optional<geo::Geom> taken;
+  geo::DisjointPolygons taken(final_plots.front().ctx());
   for (std::size_t idx = 0; idx < final_plots.size(); ++idx) {
-    geo::Geom clean_p = final_plots[idx].simplify_preserve_topology(kSimplifyTolerance);
-    if (taken) {
-      clean_p = clean_p.difference(*taken);
-      taken = taken->union_with(clean_p);
-    } else {
-      taken = clean_p.clone();
-    }
+    geo::Geom clean_p =
+        taken.less_held(geo::valid_area(final_plots[idx].simplify_preserve_topology(kSimplifyTolerance)));
+    taken.add(clean_p.clone());
     const int color_index = static_cast<int>(idx % 7) + 1;
     draw_poly_3d(clean_p, ctx.msp, sub_plot_layer(ctx.clearn_selected_name, idx), color_index, z);
     sub_plots_cleaned.push_back(std::move(clean_p));

@@ -1,5 +1,7 @@
 #include "geo/geos.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -15,6 +17,14 @@ void on_geos_error(const char* message, void* userdata) {
 void on_geos_notice(const char*, void*) {}
 
 }  // namespace
+
+// ---------------------------------------------------------------- Envelope
+
+double Envelope::distance(const Envelope& o) const {
+  const double dx = std::max({0.0, o.minx - maxx, minx - o.maxx});
+  const double dy = std::max({0.0, o.miny - maxy, miny - o.maxy});
+  return std::hypot(dx, dy);
+}
 
 // ---------------------------------------------------------------- Geos
 
@@ -95,10 +105,17 @@ Geom Geos::from_wkt(std::string_view wkt) const {
 }
 
 Geom Geos::collection(int type, std::span<const Geom> parts) const {
+  std::vector<const Geom*> pointers;
+  pointers.reserve(parts.size());
+  for (const Geom& g : parts) pointers.push_back(&g);
+  return collection(type, pointers);
+}
+
+Geom Geos::collection(int type, std::span<const Geom* const> parts) const {
   std::vector<GEOSGeometry*> copies;
   copies.reserve(parts.size());
   try {
-    for (const Geom& g : parts) copies.push_back(run("collection", nullptr, GEOSGeom_clone_r, g.get()));
+    for (const Geom* g : parts) copies.push_back(run("collection", nullptr, GEOSGeom_clone_r, g->get()));
   } catch (...) {
     for (GEOSGeometry* g : copies) GEOSGeom_destroy_r(h_, g);
     throw;
@@ -108,6 +125,10 @@ Geom Geos::collection(int type, std::span<const Geom> parts) const {
 }
 
 Geom Geos::union_of(std::span<const Geom> parts) const {
+  return collection(GEOS_GEOMETRYCOLLECTION, parts).unary_union();
+}
+
+Geom Geos::union_of(std::span<const Geom* const> parts) const {
   return collection(GEOS_GEOMETRYCOLLECTION, parts).unary_union();
 }
 
@@ -272,6 +293,19 @@ Geom Geom::intersection(const Geom& o) const { return ctx_->geom("intersection",
 Geom Geom::union_with(const Geom& o) const { return ctx_->geom("union", GEOSUnion_r, g_, o.g_); }
 Geom Geom::difference(const Geom& o) const { return ctx_->geom("difference", GEOSDifference_r, g_, o.g_); }
 
+double Geom::share_outside(const Geom& area) const {
+  const int type = type_id();
+  if (type == GEOS_POLYGON || type == GEOS_MULTIPOLYGON) {
+    const double whole = this->area();
+    return whole > 0 ? difference(area).area() / whole : NAN;
+  }
+  if (type == GEOS_LINESTRING || type == GEOS_MULTILINESTRING) {
+    const double whole = length();
+    return whole > 0 ? difference(area).length() / whole : NAN;
+  }
+  return NAN;
+}
+
 bool Geom::is_ring() const {
   const int type = type_id();
   if (type != GEOS_LINESTRING && type != GEOS_LINEARRING) return false;
@@ -297,6 +331,11 @@ Geom Geom::simplify_preserve_topology(double tolerance) const {
 Geom Geom::convex_hull() const { return ctx_->geom("convex hull", GEOSConvexHull_r, g_); }
 
 Geom Geom::make_valid() const { return ctx_->geom("make valid", GEOSMakeValid_r, g_); }
+
+Geom Geom::enclosed_area() const {
+  if (is_valid()) return clone();
+  return make_valid().buffer(0);
+}
 
 namespace {
 
@@ -361,12 +400,51 @@ bool Prepared::contains(const Geom& o) const {
 
 bool Prepared::contains_xy(double x, double y) const { return contains(ctx_->point({x, y})); }
 
+bool Prepared::contains_properly(const Geom& o) const {
+  return ctx_->test("prepared contains properly", GEOSPreparedContainsProperly_r, p_, o.get());
+}
+
 double Prepared::distance(const Geom& o) const {
   return ctx_->measure("prepared distance", GEOSPreparedDistance_r, p_, o.get());
 }
 
+bool Prepared::distance_within(const Geom& o, double d) const {
+  return ctx_->test("prepared distance within", GEOSPreparedDistanceWithin_r, p_, o.get(), d);
+}
+
 bool Prepared::intersects(const Geom& o) const {
   return ctx_->test("prepared intersects", GEOSPreparedIntersects_r, p_, o.get());
+}
+
+// ---------------------------------------------------------------- areas
+
+namespace {
+
+void collect_polygons(const Geom& g, std::vector<Geom>& out) {
+  const int type = g.type_id();
+  if (type == GEOS_POLYGON) {
+    if (!g.is_empty()) out.push_back(g.clone());
+  } else if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
+    const int n = g.num_geometries();
+    for (int i = 0; i < n; ++i) collect_polygons(g.part(i), out);
+  }
+}
+
+}  // namespace
+
+Geom polygonal_part(Geom g) {
+  const int type = g.type_id();
+  if (type == GEOS_POLYGON || type == GEOS_MULTIPOLYGON) return g;
+  std::vector<Geom> polygons;
+  collect_polygons(g, polygons);
+  if (polygons.empty()) return g.ctx().empty_polygon();
+  if (polygons.size() == 1) return std::move(polygons.front());
+  return g.ctx().collection(GEOS_MULTIPOLYGON, polygons);
+}
+
+Geom valid_area(Geom g) {
+  if (g.is_valid()) return g;
+  return polygonal_part(g.make_valid());
 }
 
 }  // namespace rc::geo

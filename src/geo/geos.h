@@ -33,6 +33,12 @@ class GeosError : public std::runtime_error {
 
 struct Envelope {
   double minx = 0, miny = 0, maxx = 0, maxy = 0;
+
+  // The boxes share a point (touching counts).
+  bool meets(const Envelope& o) const { return minx <= o.maxx && o.minx <= maxx && miny <= o.maxy && o.miny <= maxy; }
+  // The least distance between the boxes: 0 when they meet, and never more
+  // than the distance between any two geometries inside them.
+  double distance(const Envelope& o) const;
 };
 
 class Geos;
@@ -104,6 +110,14 @@ class Geom {
   // A valid geometry covering the same points (GEOSMakeValid): a ring that
   // crosses itself becomes the polygons it encloses, so their area counts.
   Geom make_valid() const;
+  // The ground a polygon encloses, as valid polygons: the polygon itself when
+  // it is valid; of a ring that crosses or touches itself, the polygons it
+  // encloses (make_valid, then a buffer of 0, which drops the lines the
+  // repair may leave beside them, a spike of the ring). A buffer alone would
+  // keep one lobe of a bow tie, and the raw ring's signed area and centroid
+  // count its lobes against each other. Empty when the ring encloses nothing
+  // (a line drawn out and back).
+  Geom enclosed_area() const;
   // The geometry with every coordinate moved by t (the same arithmetic as
   // Rotation::apply); heights are kept.
   Geom rotated(const Rotation& t) const;
@@ -118,6 +132,11 @@ class Geom {
   bool contains(const Geom& o) const;
   bool intersects(const Geom& o) const;
   double distance(const Geom& o) const;
+  // The share, from 0 to 1, of this geometry that lies outside `area`: of a
+  // polygon (or polygons) the share of its area, of a line (or lines) the
+  // share of its length. NaN for anything else, and for a geometry of no
+  // area or length, which has no share to give.
+  double share_outside(const Geom& area) const;
 
   // Linear referencing on a line: distance along the line of the point of the
   // line nearest to p, and the point at a distance (a negative one counts back
@@ -145,11 +164,16 @@ class Prepared {
 
   bool contains(const Geom& o) const;
   bool contains_xy(double x, double y) const;  // the point lies in the interior
+  // o lies in the interior: no point of it on the boundary or outside.
+  bool contains_properly(const Geom& o) const;
   bool intersects(const Geom& o) const;
   // The least distance to o, found through an index of the geometry's
   // segments (built on the first call): the same value as Geom::distance,
   // without trying every pair of segments.
   double distance(const Geom& o) const;
+  // The least distance to o is at most d (the search stops at the first pair
+  // of segments that close).
+  bool distance_within(const Geom& o, double d) const;
 
  private:
   const Geos* ctx_;
@@ -178,8 +202,10 @@ class Geos {
   // A collection of copies of parts: type GEOS_MULTILINESTRING,
   // GEOS_MULTIPOLYGON, GEOS_GEOMETRYCOLLECTION...
   Geom collection(int type, std::span<const Geom> parts) const;
+  Geom collection(int type, std::span<const Geom* const> parts) const;
   // The unary union of copies of parts (an empty collection when there are none).
   Geom union_of(std::span<const Geom> parts) const;
+  Geom union_of(std::span<const Geom* const> parts) const;
   // The faces that the lines of `lines` enclose, as a GeometryCollection of
   // polygons in the polygonizer's order. The lines must be noded (meet only
   // at their end points) for every face to be found.
@@ -233,6 +259,19 @@ template <class Fn, class... Args>
 Geom Geos::geom(std::string_view what, Fn fn, Args... args) const {
   return Geom(*this, run(what, nullptr, fn, args...));
 }
+
+// The areas of g: g itself when it is a polygon or a multi-polygon, else the
+// polygons among its parts (collections searched through) as one polygon or
+// a multi-polygon, or an empty polygon when it has none. An overlay of areas
+// can leave the edges it collapsed as lines and points beside its polygons,
+// and such a mixed collection is refused by every later overlay.
+Geom polygonal_part(Geom g);
+
+// g when it is valid, else the areas its rings enclose (polygonal_part of
+// GEOS's repair, which keeps every area). GEOS's own buffers and
+// simplifications can leave a ring crossing itself where edges nearly meet,
+// and every later overlay refuses such a polygon.
+Geom valid_area(Geom g);
 
 extern template std::vector<XY> Geom::coords<XY>() const;
 extern template std::vector<XYZ> Geom::coords<XYZ>() const;

@@ -13,6 +13,60 @@ double dot(XY a, XY b) { return a.x * b.x + a.y * b.y; }
 XY sub(XY a, XY b) { return {a.x - b.x, a.y - b.y}; }
 XY along(XY p, XY dir, double t) { return {p.x + dir.x * t, p.y + dir.y * t}; }
 
+// The points that may lie on the hull. The points of least and greatest y,
+// x - y, x and x + y, taken counter-clockwise, span a convex octagon inside
+// the hull: a point clearly inside it is no hull vertex. On a lattice or a
+// dense scatter of elevation samples almost every point is, so the sort
+// that follows works on a few thousand points rather than millions. A point
+// within rounding of an edge of the octagon is kept.
+std::vector<XY> hull_candidates(std::span<const XY> pts) {
+  // One pass for the eight extremes, counter-clockwise from the bottom:
+  // least y, greatest x - y, greatest x, greatest x + y, greatest y, least
+  // x - y, least x, least x + y (the first point of each extreme).
+  XY corner[8];
+  double key[8];
+  const auto keys = [](XY p, double (&k)[8]) {
+    k[0] = p.y, k[1] = p.y - p.x, k[2] = -p.x, k[3] = -p.x - p.y;
+    k[4] = -p.y, k[5] = p.x - p.y, k[6] = p.x, k[7] = p.x + p.y;
+  };
+  keys(pts.front(), key);
+  std::fill(std::begin(corner), std::end(corner), pts.front());
+  for (const XY& p : pts) {
+    double k[8];
+    keys(p, k);
+    for (int i = 0; i < 8; ++i) {
+      if (k[i] < key[i]) {
+        key[i] = k[i];
+        corner[i] = p;
+      }
+    }
+  }
+  // A margin far above the rounding of a cross product: its differences of
+  // coordinates of this size, times sides of this extent.
+  double scale = 0, extent = 0;
+  for (const XY& c : corner) {
+    scale = std::max({scale, std::abs(c.x), std::abs(c.y)});
+    extent = std::max({extent, std::abs(c.x - corner[0].x), std::abs(c.y - corner[0].y)});
+  }
+  const double margin = 1e-12 * (scale + extent) * extent;
+  // Points on one line, or nearly so, span no octagon: all are candidates.
+  double twice_area = 0;
+  for (int i = 0; i < 8; ++i) twice_area += cross(corner[0], corner[i], corner[(i + 1) % 8]);
+  if (!(twice_area > margin)) return {pts.begin(), pts.end()};
+  std::vector<XY> out;
+  for (const XY& q : pts) {
+    bool inside = true;
+    for (int i = 0; i < 8 && inside; ++i) {
+      const XY a = corner[i];
+      const XY b = corner[(i + 1) % 8];
+      if (a == b) continue;
+      inside = cross(a, b, q) > margin;
+    }
+    if (!inside) out.push_back(q);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<XY> convex_hull_ccw(std::span<const XY> pts) {
@@ -35,6 +89,11 @@ std::vector<XY> convex_hull_ccw(std::span<const XY> pts) {
   }
   hull.resize(k - 1);  // the last point is the first again
   return hull;
+}
+
+std::vector<XY> convex_hull_of_many(std::span<const XY> pts) {
+  if (pts.empty()) return {};
+  return convex_hull_ccw(hull_candidates(pts));
 }
 
 std::array<XY, 4> minimum_area_rectangle(std::span<const XY> pts) {

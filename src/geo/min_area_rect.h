@@ -1,4 +1,5 @@
-// The least-area rectangle that encloses a set of points (any orientation).
+// The convex hull of a set of points, and the least-area rectangle that
+// encloses it (any orientation).
 #pragma once
 
 #include <array>
@@ -13,6 +14,13 @@ namespace rc::geo {
 // x, then least y), without repeated or collinear points: one point for a
 // single distinct point, two for points on one line.
 std::vector<XY> convex_hull_ccw(std::span<const XY> pts);
+
+// The convex hull of many points (a build's elevation samples, up to tens of
+// millions), in the same form: the points clearly inside the polygon of
+// their extremes are left out before the sort. The polygon is the same as
+// convex_hull_ccw's; a point that lies within rounding of a hull edge may be
+// a vertex of one list and not of the other.
+std::vector<XY> convex_hull_of_many(std::span<const XY> pts);
 
 // The corners c0, c1, c2, c3 of the least-area rectangle that encloses pts,
 // found by rotating calipers over the convex hull (such a rectangle lies

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -90,11 +91,9 @@ class Tracer {
   // order of a row-by-row scan of the whole grid: a line comes where the scan
   // first meets one of its segments, wherever that lies.
   std::vector<Polyline> run(const CellWindow& window) {
-    std::vector<Polyline> lines;
-    if (nr_ < 2 || nc_ < 2 || std::isnan(level_)) return lines;
-    if (window.r0 >= window.r1 || window.c0 >= window.c1) return lines;
-    visited_.assign(((nr_ - 1) * (nc_ - 1) * 2 + 63) / 64, 0);
-    std::vector<Traced> traced;
+    if (nr_ < 2 || nc_ < 2 || std::isnan(level_)) return {};
+    if (window.r0 >= window.r1 || window.c0 >= window.c1) return {};
+    start();
 
     // Node states of two rows at a time, for a quick scan of the cells; the
     // walk along a line reads the heights themselves.
@@ -118,23 +117,23 @@ class Tracer {
           }
         }
         const std::uint8_t a = lo[i], b = lo[i + 1], d = hi[i + 1], e = hi[i];
-        if ((a | b | d | e) != (a & b & d & e)) {  // not all alike
-          const std::size_t c = c0 + i;
-          const CellCase cell = segments(r, c);
-          for (int s = 0; s < cell.count; ++s) {
-            if (!visited(r, c, s)) traced.push_back(trace(r, c, s));
-          }
-        }
+        if ((a | b | d | e) != (a & b & d & e)) trace_lines_of(r, c0 + i);  // not all alike
         ++i;
       }
       std::swap(lo_row, hi_row);
     }
-    // A scan of the whole grid finds its lines in this order already.
-    std::stable_sort(traced.begin(), traced.end(), [](const Traced& x, const Traced& y) { return x.key < y.key; });
-    for (Traced& t : traced) {
-      if (t.line.size() >= 2) lines.push_back(std::move(t.line));
+    return finish();
+  }
+
+  // The same for the cells listed (r * (columns - 1) + c, in any order),
+  // which must hold every cell of the window that the level crosses.
+  std::vector<Polyline> run(std::span<const std::uint32_t> cells, std::span<const std::uint32_t> more) {
+    if (nr_ < 2 || nc_ < 2 || std::isnan(level_)) return {};
+    start();
+    for (const auto list : {cells, more}) {
+      for (const std::uint32_t cell : list) trace_lines_of(cell / (nc_ - 1), cell % (nc_ - 1));
     }
-    return lines;
+    return finish();
   }
 
  private:
@@ -227,15 +226,6 @@ class Tracer {
     return {1, {seg}};
   }
 
-  // Segment `slot` of a cell. The walk holds only slots that step() or the
-  // scan found in the cell, so the slot is always one the cell has: the
-  // visited bits of the cell (two) and its segments depend on that.
-  Seg segment(std::size_t r, std::size_t c, int slot) const {
-    const CellCase cell = segments(r, c);
-    assert(slot >= 0 && slot < cell.count);
-    return cell.seg[slot];
-  }
-
   // The cell across an edge and the edge's number there; false at the grid's
   // edge and for a diagonal.
   bool across(std::size_t r, std::size_t c, std::uint8_t edge, std::size_t& nr, std::size_t& nc,
@@ -279,16 +269,25 @@ class Tracer {
     return {X_[p] + t * (X_[q] - X_[p]), Y_[p] + t * (Y_[q] - Y_[p])};
   }
 
-  // The segment of the cell across `edge` that continues a line leaving
-  // through it (want_exit false) or that a line arrives from (want_exit true).
-  bool step(std::size_t r, std::size_t c, std::uint8_t edge, bool want_exit, std::size_t& nr, std::size_t& nc,
-            int& slot) const {
+  // A segment of a line with its cell's case, so that the walk works each
+  // cell out once.
+  struct Step {
+    std::size_t r = 0, c = 0;
+    int slot = 0;
+    Seg seg{};
+  };
+
+  // The segment of the cell across `edge` of cur's cell that continues a line
+  // leaving through it (want_exit false) or that a line arrives from
+  // (want_exit true).
+  bool step(const Step& cur, std::uint8_t edge, bool want_exit, Step& out) const {
     std::uint8_t nedge;
-    if (!across(r, c, edge, nr, nc, nedge)) return false;
-    const CellCase cell = segments(nr, nc);
+    if (!across(cur.r, cur.c, edge, out.r, out.c, nedge)) return false;
+    const CellCase cell = segments(out.r, out.c);
     for (int s = 0; s < cell.count; ++s) {
       if ((want_exit ? cell.seg[s].exit : cell.seg[s].entry) == nedge) {
-        slot = s;
+        out.slot = s;
+        out.seg = cell.seg[s];
         return true;
       }
     }
@@ -309,58 +308,78 @@ class Tracer {
     std::size_t key;  // the least key of the line's segments: where a full scan meets it first
   };
 
-  Traced trace(std::size_t r, std::size_t c, int slot) {
-    // Walk back to where the line starts: an entry on an edge of the grid or
-    // of a hole, or, for a loop, this very segment.
-    std::size_t sr = r, sc = c;
-    int ss = slot;
-    bool closed = false;
+  void start() {
+    visited_.assign(((nr_ - 1) * (nc_ - 1) * 2 + 63) / 64, 0);
+    traced_.clear();
+  }
+
+  // A scan of the whole grid finds its lines in the order of their keys.
+  std::vector<Polyline> finish() {
+    std::stable_sort(traced_.begin(), traced_.end(), [](const Traced& x, const Traced& y) { return x.key < y.key; });
+    std::vector<Polyline> lines;
+    for (Traced& t : traced_) {
+      if (t.line.size() >= 2) lines.push_back(std::move(t.line));
+    }
+    return lines;
+  }
+
+  // Traces the lines of cell (r, c) not traced yet.
+  void trace_lines_of(std::size_t r, std::size_t c) {
+    const CellCase cell = segments(r, c);
+    for (int s = 0; s < cell.count; ++s) {
+      if (!visited(r, c, s)) traced_.push_back(trace({r, c, s, cell.seg[s]}));
+    }
+  }
+
+  // The line through segment `from`, in one walk each way: back along the
+  // entries to where it starts (an entry on an edge of the grid or of a hole)
+  // or round to the segment itself (a loop), then on along the exits to its
+  // end. A loop starts at its segment that a scan of the whole grid meets
+  // first. Every segment walked is marked, so that the scan does not trace
+  // the line again.
+  Traced trace(const Step& from) {
     const std::size_t limit = 2 * (nr_ - 1) * (nc_ - 1) + 2;
-    for (std::size_t guard = 0; guard < limit; ++guard) {
-      std::size_t pr, pc;
-      int ps;
-      if (!step(sr, sc, segment(sr, sc, ss).entry, true, pr, pc, ps)) break;
-      if (pr == r && pc == c && ps == slot) {
+    std::vector<Step>& steps = walk_;
+    steps.clear();
+    bool closed = false;
+    for (Step cur = from; steps.size() < limit;) {
+      steps.push_back(cur);
+      Step prev;
+      if (!step(cur, cur.seg.entry, true, prev)) break;
+      if (prev.r == from.r && prev.c == from.c && prev.slot == from.slot) {
         closed = true;
-        sr = r, sc = c, ss = slot;
         break;
       }
-      sr = pr, sc = pc, ss = ps;
+      cur = prev;
     }
-    // A loop starts at the segment a scan of the whole grid meets first.
-    if (closed) loop_start(sr, sc, ss, limit);
+    // The walk ran backwards from `from`: turn it to run forwards.
+    std::reverse(steps.begin(), steps.end());
+    if (closed) {
+      const auto first = std::min_element(steps.begin(), steps.end(), [this](const Step& a, const Step& b) {
+        return key(a.r, a.c, a.slot) < key(b.r, b.c, b.slot);
+      });
+      std::rotate(steps.begin(), first, steps.end());
+    } else {
+      for (Step cur = steps.back(); steps.size() < limit;) {
+        Step next;
+        if (!step(cur, cur.seg.exit, false, next)) break;
+        if (visited(next.r, next.c, next.slot)) break;
+        steps.push_back(next);
+        cur = next;
+      }
+    }
 
-    Traced out{{}, key(sr, sc, ss)};
+    Traced out{{}, key(steps.front().r, steps.front().c, steps.front().slot)};
     Polyline& line = out.line;
-    push(line, crossing(sr, sc, segment(sr, sc, ss).entry));
-    for (std::size_t guard = 0; guard < limit; ++guard) {
-      mark(sr, sc, ss);
-      out.key = std::min(out.key, key(sr, sc, ss));
-      const std::uint8_t exit = segment(sr, sc, ss).exit;
-      push(line, crossing(sr, sc, exit));
-      std::size_t nr, nc;
-      int ns;
-      if (!step(sr, sc, exit, false, nr, nc, ns)) break;
-      if (visited(nr, nc, ns)) break;  // back at the start of a loop
-      sr = nr, sc = nc, ss = ns;
+    line.reserve(steps.size() + 2);
+    push(line, crossing(steps.front().r, steps.front().c, steps.front().seg.entry));
+    for (const Step& s : steps) {
+      mark(s.r, s.c, s.slot);
+      out.key = std::min(out.key, key(s.r, s.c, s.slot));
+      push(line, crossing(s.r, s.c, s.seg.exit));
     }
     if (closed && !(line.back() == line.front())) line.push_back(line.front());
     return out;
-  }
-
-  // Moves (r, c, slot), a segment of a loop, to the loop's segment of least key.
-  void loop_start(std::size_t& r, std::size_t& c, int& slot, std::size_t limit) const {
-    std::size_t cr = r, cc = c, br = r, bc = c;
-    int cs = slot, bs = slot;
-    for (std::size_t guard = 0; guard < limit; ++guard) {
-      std::size_t nr, nc;
-      int ns;
-      if (!step(cr, cc, segment(cr, cc, cs).exit, false, nr, nc, ns)) break;
-      if (nr == r && nc == c && ns == slot) break;
-      if (key(nr, nc, ns) < key(br, bc, bs)) br = nr, bc = nc, bs = ns;
-      cr = nr, cc = nc, cs = ns;
-    }
-    r = br, c = bc, slot = bs;
   }
 
   const double* X_;
@@ -370,6 +389,8 @@ class Tracer {
   bool corner_mask_;
   std::size_t nr_, nc_;
   std::vector<std::uint64_t> visited_;  // two bits per cell, one per segment
+  std::vector<Traced> traced_;
+  std::vector<Step> walk_;  // the segments of the line being traced
 };
 
 // Every cell of a grid of Z's shape.
@@ -398,6 +419,86 @@ std::vector<Polyline> trace_level_through(const Grid& X, const Grid& Y, const Gr
   const CellWindow all = whole_grid(Z);
   const CellWindow cut{window.r0, std::min(window.r1, all.r1), window.c0, std::min(window.c1, all.c1)};
   return Tracer(X, Y, Z, level, options).run(cut);
+}
+
+namespace {
+
+// A cell spanning more buckets than this is looked at for every level.
+constexpr std::size_t kMaxBucketsPerCell = 64;
+
+}  // namespace
+
+LevelIndex::LevelIndex(const Grid& Z, const CellWindow& window) {
+  const CellWindow all = whole_grid(Z);
+  window_ = {window.r0, std::min(window.r1, all.r1), window.c0, std::min(window.c1, all.c1)};
+  if (window_.r0 >= window_.r1 || window_.c0 >= window_.c1) return;
+  const std::size_t nc = Z.cols();
+  struct Span {
+    std::uint32_t cell;
+    double lo, hi;
+  };
+  std::vector<Span> spans;
+  spans.reserve((window_.r1 - window_.r0) * (window_.c1 - window_.c0));
+  double zlo = std::numeric_limits<double>::infinity(), zhi = -zlo, sum = 0;
+  for (std::size_t r = window_.r0; r < window_.r1; ++r) {
+    const double* lo_row = Z.row(r);
+    const double* hi_row = Z.row(r + 1);
+    for (std::size_t c = window_.c0; c < window_.c1; ++c) {
+      const double z[4] = {lo_row[c], lo_row[c + 1], hi_row[c + 1], hi_row[c]};
+      const auto cell = static_cast<std::uint32_t>(r * (nc - 1) + c);
+      if (std::isnan(z[0]) || std::isnan(z[1]) || std::isnan(z[2]) || std::isnan(z[3])) {
+        always_.push_back(cell);
+        continue;
+      }
+      const auto [lo, hi] = std::minmax({z[0], z[1], z[2], z[3]});
+      spans.push_back({cell, lo, hi});
+      zlo = std::min(zlo, lo), zhi = std::max(zhi, hi);
+      sum += hi - lo;
+    }
+  }
+  if (spans.empty()) return;
+  // Buckets about as wide as a cell's mean span, so that a cell is listed
+  // about twice; at most a few per cell in all.
+  z0_ = zlo;
+  width_ = std::max({sum / static_cast<double>(spans.size()), (zhi - zlo) / (4.0 * static_cast<double>(spans.size())),
+                     1e-9});
+  const auto bucket = [this](double z) { return static_cast<std::size_t>(std::floor((z - z0_) / width_)); };
+  const std::size_t buckets = bucket(zhi) + 1;
+  std::vector<std::size_t> counts(buckets + 1, 0);
+  std::vector<Span> listed;
+  for (const Span& sp : spans) {
+    const std::size_t k0 = bucket(sp.lo), k1 = bucket(sp.hi);
+    if (k1 - k0 >= kMaxBucketsPerCell) {
+      always_.push_back(sp.cell);
+      continue;
+    }
+    for (std::size_t k = k0; k <= k1; ++k) ++counts[k + 1];
+    listed.push_back(sp);
+  }
+  starts_.assign(buckets + 1, 0);
+  for (std::size_t k = 0; k < buckets; ++k) starts_[k + 1] = starts_[k] + counts[k + 1];
+  cells_.resize(starts_.back());
+  std::vector<std::size_t> fill(starts_.begin(), starts_.end() - 1);
+  for (const Span& sp : listed) {
+    for (std::size_t k = bucket(sp.lo), k1 = bucket(sp.hi); k <= k1; ++k) cells_[fill[k]++] = sp.cell;
+  }
+}
+
+std::span<const std::uint32_t> LevelIndex::cells_near(double level) const {
+  // A cell that level crosses has its lowest corner at or below it and its
+  // highest above it, so it is listed under the level's bucket (the bucket of
+  // a height never decreases with the height).
+  if (starts_.empty() || !(level >= z0_)) return {};
+  const double k = std::floor((level - z0_) / width_);
+  if (!(k < static_cast<double>(starts_.size() - 1))) return {};
+  const auto b = static_cast<std::size_t>(k);
+  return std::span<const std::uint32_t>(cells_).subspan(starts_[b], starts_[b + 1] - starts_[b]);
+}
+
+std::vector<Polyline> trace_level_through(const Grid& X, const Grid& Y, const Grid& Z, double level,
+                                          const LevelIndex& index, const ContourOptions& options) {
+  check_shapes(X, Y, Z);
+  return Tracer(X, Y, Z, level, options).run(index.cells_near(level), index.cells_always());
 }
 
 ContourSet trace_contours(const Grid& X, const Grid& Y, const Grid& Z, std::span<const double> levels,

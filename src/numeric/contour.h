@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <span>
 #include <vector>
@@ -72,6 +73,35 @@ struct CellWindow {
 // past the grid is cut to it.
 std::vector<Polyline> trace_level_through(const Grid& X, const Grid& Y, const Grid& Z, double level,
                                           const CellWindow& window, const ContourOptions& options = {});
+
+// The cells of a window sorted by the heights they span, for tracing many
+// levels through one window: a level looks only at the cells whose corner
+// heights reach it, and at those with a missing corner, instead of at every
+// cell of the window. Z must outlive it and keep its heights.
+class LevelIndex {
+ public:
+  LevelIndex(const Grid& Z, const CellWindow& window);
+
+  const CellWindow& window() const { return window_; }
+  // Every cell of the window that level crosses (cells as
+  // r * (columns - 1) + c), and maybe others.
+  std::span<const std::uint32_t> cells_near(double level) const;
+  // The cells with a missing corner, and those spanning too many heights to
+  // list under each: looked at for every level.
+  std::span<const std::uint32_t> cells_always() const { return always_; }
+
+ private:
+  CellWindow window_;
+  double z0_ = 0, width_ = 1;
+  std::vector<std::size_t> starts_;  // bucket k holds cells_[starts_[k] .. starts_[k + 1])
+  std::vector<std::uint32_t> cells_;
+  std::vector<std::uint32_t> always_;
+};
+
+// trace_level_through with the window of index, looking only at the cells
+// the index gives for the level: the same lines.
+std::vector<Polyline> trace_level_through(const Grid& X, const Grid& Y, const Grid& Z, double level,
+                                          const LevelIndex& index, const ContourOptions& options = {});
 
 // The lines of every level, in the order given.
 ContourSet trace_contours(const Grid& X, const Grid& Y, const Grid& Z, std::span<const double> levels,

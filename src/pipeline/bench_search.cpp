@@ -12,6 +12,7 @@
 #include "base/numtext.h"
 #include "design/contour_pieces.h"
 #include "design/draw3d.h"
+#include "numeric/resample.h"
 #include "vectortext/vector_text.h"
 
 namespace rc::pipeline {
@@ -112,6 +113,8 @@ class SubPlotSearch {
   }
 
   std::vector<FloorInfo> run(double l_z_max, double l_z_min) {
+    // Every level the search asks for lies a multiple of 0.05 m from the top.
+    contours_.share_levels_on(l_z_max, kInnerFirstRise);
     curr_z_out_ = l_z_max;
     for (int loop_count = 0; curr_z_out_ > l_z_min && loop_count < kMaxPasses; ++loop_count) level_pass();
     return std::move(plot_report_details_);
@@ -151,7 +154,7 @@ class SubPlotSearch {
         s_.post("status", length_mismatch(s_.name_b, idx_, dlen / len_out, dlen, z_in_search, curr_z_out_, attempt));
         continue;
       }
-      const geo::Geom combined_in = plot_poly_.ctx().union_of(segs_in);
+      const geo::Geom& combined_in = contours_.united(z_in_search);
       if (!samples) samples = bench_width_samples(segs_out);
       if (!check_bench_width(*samples, combined_in, attempt, z_in_search)) continue;
       if (!zone_.empty() && reaches_grown_zone(combined_in)) return nullptr;
@@ -219,7 +222,7 @@ class SubPlotSearch {
     for (int attempt = 0; attempt < kNextTries; ++attempt, z_next -= kNextDrop) {
       segs_next = &contours_.at(z_next);
       if (segs_next->empty()) continue;
-      const geo::Geom comb_next = plot_poly_.ctx().union_of(*segs_next);
+      const geo::Geom& comb_next = contours_.united(z_next);
       if (zone_meets(comb_next)) continue;
       const double dist_t = level.main_out->prepared.distance(comb_next);
       if (next_level_fits(curr_z_out_ - z_next, dist_t, p_)) {
@@ -353,12 +356,11 @@ WidthSamples bench_width_samples(std::span<const geo::Geom> segs_out) {
   WidthSamples samples;
   for (const geo::Geom& piece : segs_out) {
     const geo::Geos& geos = piece.ctx();
-    const double length = piece.length();
-    const int num_p = std::max(8, static_cast<int>(length / 1.5));
+    const int num_p = std::max(8, static_cast<int>(piece.length() / 1.5));
+    // The points GEOS's interpolation at fraction * length gives, in one walk.
     std::vector<geo::Geom>& points = samples.emplace_back();
-    for (int i = 0; i <= num_p; ++i) {
-      const double fraction = static_cast<double>(i) / num_p;
-      points.push_back(geos.point(piece.interpolate(fraction * length)));
+    for (const geo::XY& p : numeric::points_at_even_fractions(piece.coords(), static_cast<std::size_t>(num_p))) {
+      points.push_back(geos.point(p));
     }
   }
   return samples;

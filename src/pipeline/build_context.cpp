@@ -1,6 +1,23 @@
 #include "pipeline/build_context.h"
 
+#include <cmath>
+
+#include "base/numtext.h"
+#include "geo/min_area_rect.h"
+
 namespace rc::pipeline {
+
+namespace {
+
+// A feature may reach this share beyond the samples before the user is told.
+constexpr double kMissingHeightsShare = 0.01;
+
+std::string heights_missing(double share, const std::string& name) {
+  return "Cảnh báo: " + base::format_fixed(100 * share, 1) + "% " + name +
+         " nằm ngoài vùng có dữ liệu cao độ; cao độ ở đó lấy theo điểm đo gần nhất.";
+}
+
+}  // namespace
 
 const numeric::SampleHeights& BuildContext::sample_heights() {
   if (!sample_heights_) {
@@ -10,6 +27,26 @@ const numeric::SampleHeights& BuildContext::sample_heights() {
     sample_heights_ = std::make_unique<numeric::SampleHeights>(p_xy_local, z);
   }
   return *sample_heights_;
+}
+
+void BuildContext::warn_where_heights_missing(const geo::Geom& feature) {
+  try {
+    if (!samples_hull_) {
+      std::vector<geo::XY> usable;
+      usable.reserve(pts_3d_local.size());
+      for (const geo::XYZ& p : pts_3d_local) {
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) usable.push_back({p.x, p.y});
+      }
+      const std::vector<geo::XY> hull = geo::convex_hull_of_many(usable);
+      samples_hull_ = hull.size() >= 3 ? geos.polygon_closed(hull) : geos.empty_polygon();
+    }
+    if (samples_hull_->is_empty()) return;
+    const double share = feature.share_outside(*samples_hull_);
+    if (share > kMissingHeightsShare) log(heights_missing(share, name_b));
+  } catch (const geo::GeosError&) {
+    // A feature GEOS cannot measure against the hull is left to the steps
+    // that work on it, which report their own failures.
+  }
 }
 
 std::string BuildContext::free_output_name(std::string_view name) const {

@@ -122,6 +122,14 @@ struct BuildContext {
   // and shared by every step that needs heights or the triangles.
   const numeric::SampleHeights& sample_heights();
 
+  // Tells the user, with one log item, when more than 1 % of the current
+  // feature (the area of its working polygon, or the length of its line, in
+  // the local frame) lies outside the convex hull of the usable samples:
+  // its heights there are the nearest sample's, which may stand far away.
+  // Says nothing when the samples span no area (the height steps report
+  // that themselves) or the share cannot be measured.
+  void warn_where_heights_missing(const geo::Geom& feature);
+
   // Filled by the 2D plan.
   std::string v_name;
   std::string safe_v_name;
@@ -147,6 +155,7 @@ struct BuildContext {
 
  private:
   std::unique_ptr<numeric::SampleHeights> sample_heights_;
+  std::optional<geo::Geom> samples_hull_;  // made on first use; empty when the samples span no area
 };
 
 }  // namespace rc::pipeline

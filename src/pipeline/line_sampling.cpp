@@ -24,7 +24,8 @@ std::vector<geo::XY> positions_every_metre(const std::vector<geo::XY>& line) {
   return numeric::resample_line(line, kLineSampleStep);
 }
 
-LineTerrain terrain_along(const BuildContext& ctx, const std::vector<geo::XY>& positions) {
+LineTerrain terrain_along(BuildContext& ctx, const std::vector<geo::XY>& positions) {
+  if (positions.size() >= 2) ctx.warn_where_heights_missing(ctx.geos.line_string(positions));
   std::vector<double> alts;
   alts.reserve(ctx.pts_3d_local.size());
   for (const geo::XYZ& p : ctx.pts_3d_local) alts.push_back(p.z);

@@ -29,7 +29,8 @@ std::vector<geo::XY> positions_every_metre(const std::vector<geo::XY>& line);
 // The terrain under the positions, from the build's elevation samples: the
 // nearest-sample lookup over all of them, and the height at each position,
 // linear within their Delaunay triangulation and the nearest sample's
-// outside it.
+// outside it. A line that runs outside the samples' hull for more than 1 %
+// of its length gets the build's warning (warn_where_heights_missing).
 struct LineTerrain {
   numeric::NearestLookup nearest;
   std::vector<double> z;
@@ -37,6 +38,6 @@ struct LineTerrain {
 
 // Throws numeric::NumericError when the samples cannot be triangulated
 // (fewer than three usable samples, or all on one line).
-LineTerrain terrain_along(const BuildContext& ctx, const std::vector<geo::XY>& positions);
+LineTerrain terrain_along(BuildContext& ctx, const std::vector<geo::XY>& positions);
 
 }  // namespace rc::pipeline

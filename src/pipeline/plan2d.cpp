@@ -47,18 +47,28 @@ std::string returns_without_area(const std::string& name) {
 bool encloses_area(const BuildContext& ctx, const std::vector<geo::XY>& pts) {
   const std::vector<geo::XY> ring = closed_ring(pts);
   if (ring.size() < 4) return false;
-  const geo::Geom poly = ctx.geos.polygon(ring);
-  return (poly.is_valid() ? poly.area() : poly.make_valid().area()) > 0;
+  return ctx.geos.polygon(ring).enclosed_area().area() > 0;
 }
 
-// The area of a parcel in the local frame. A ring that crosses itself would
-// count its lobes against each other (a bow tie gives 0), so its area is
-// taken on the repaired polygon, with a warning.
-double parcel_area(BuildContext& ctx, const std::vector<geo::XY>& ring, const std::string& name) {
-  const geo::Geom poly = ctx.geos.polygon_closed(ring);
-  if (poly.is_valid()) return poly.area();
+// The parcel the plan measures, in the local frame. A ring that crosses
+// itself would count its lobes against each other (a bow tie gives 0), so
+// the plan takes the polygons it encloses, with a warning.
+geo::Geom parcel_polygon(BuildContext& ctx, const std::vector<geo::XY>& ring, const std::string& name) {
+  geo::Geom poly = ctx.geos.polygon_closed(ring);
+  if (poly.is_valid()) return poly;
   ctx.log("Cảnh báo: ranh giới " + name + " tự cắt, diện tích tính theo vùng đã sửa.");
-  return poly.make_valid().area();
+  return poly.enclosed_area();
+}
+
+// Where the parcel's tag stands: the centroid of the drawn polygon, taken in
+// degrees and converted. Of a ring that crosses itself, the centroid of the
+// polygons the plan measures: the raw ring's lobes cancel out, and its
+// centroid lies far off the parcel (off the globe, even).
+geo::XY tag_centre(BuildContext& ctx, const geo::Geometry& g, const geo::Geom& parcel) {
+  const geo::Geom drawn = ctx.geos.polygon_closed(g.coords);
+  if (!drawn.is_valid() && !parcel.is_empty()) return parcel.centroid();
+  const geo::XY c = drawn.centroid();
+  return ctx.tr(c.x, c.y);
 }
 
 // The marker of a point feature: an open circle, a cross and the name.
@@ -191,13 +201,12 @@ void draw_feature(BuildContext& ctx, const geo::KmlFeature& f, const std::string
     }
   }
 
-  const double area_m2 = temp_is_polygon ? parcel_area(ctx, pts_2d, n) : 0.0;
+  const geo::Geom parcel = temp_is_polygon ? parcel_polygon(ctx, pts_2d, n) : geo::Geom();
+  const double area_m2 = temp_is_polygon ? parcel.area() : 0.0;
 
   if (temp_is_polygon) {
     try {
-      const geo::XY c = ctx.geos.polygon_closed(g.coords).centroid();
-      const geo::XY centre = ctx.tr(c.x, c.y);
-      draw_parcel_tag(ctx, feat_block, n, clean_n, lay_ten, area_m2, centre);
+      draw_parcel_tag(ctx, feat_block, n, clean_n, lay_ten, area_m2, tag_centre(ctx, g, parcel));
       ctx.log("Đã lồng TAG tên lô vào block tổng cho " + n);
     } catch (const std::exception& e) {
       ctx.post("error", "Lỗi tạo Group cho " + n + ": " + error_text(e));

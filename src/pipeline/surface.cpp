@@ -182,13 +182,9 @@ bool make_boundary_polygon(BuildContext& ctx, const SurfaceFeature& s) {
     ctx.post("error", no_boundary_polygon(ctx.name_b));
     return false;
   }
-  ctx.p_poly = ctx.geos.polygon_closed(s.poly_pts);
-  if (!ctx.p_poly.is_valid()) {
-    // The repair may leave lines beside the polygons (a spike of the ring);
-    // a buffer of 0 keeps the polygons alone.
-    geo::Geom enclosed = ctx.p_poly.make_valid().buffer(0);
-    if (!enclosed.is_empty()) ctx.p_poly = std::move(enclosed);
-  }
+  geo::Geom drawn = ctx.geos.polygon_closed(s.poly_pts);
+  geo::Geom enclosed = drawn.enclosed_area();
+  ctx.p_poly = enclosed.is_empty() ? std::move(drawn) : std::move(enclosed);
   return true;
 }
 
@@ -244,6 +240,7 @@ void surface_one_feature(BuildContext& ctx, const SurfaceOptions& o, const geo::
   ctx.log(boundary_heights_starting(ctx.name_b, s.poly_pts.size()));
   s.base_boundary_3d = boundary_heights(ctx, s.poly_pts);
   if (!make_boundary_polygon(ctx, s)) return;
+  ctx.warn_where_heights_missing(ctx.p_poly);
   if (o.is_mesh3d) draw_terrain_mesh(ctx);
   ctx.log(drawing_contours(ctx.name_b));
   trace_feature_contours(ctx, o, s);
@@ -272,6 +269,7 @@ bool make_working_area(BuildContext& ctx, const geo::KmlFeature& f) {
   SurfaceFeature s;
   s.poly_pts = boundary_points(ctx);
   if (!make_boundary_polygon(ctx, s)) return false;
+  ctx.warn_where_heights_missing(ctx.p_poly);
   build_fine_grid(ctx);
   return true;
 }

@@ -82,7 +82,9 @@ TEST_F(AppTest, ScreenshotShowsTheDarkTableTheSelectedRowAndTheLog) {
   for (int i = 1; i <= 3; ++i) {
     app.append_table_row({std::to_string(i), "", "Thửa ĐỒI CHÈ " + std::to_string(i), "1.0" + std::to_string(i) + " ha", ""});
   }
-  const std::string second = tk.call(app.tree(), "children", "").to_strings()[1];
+  const std::vector<std::string> rows = tk.call(app.tree(), "children", "").to_strings();
+  ASSERT_EQ(rows.size(), 3u);
+  const std::string second = rows[1];
   tk.call(app.tree(), "selection", "set", second);
   app.log_queue().put("log", "--- ĐÃ HOÀN THÀNH TÁC VỤ ---");
   app.check_queue();

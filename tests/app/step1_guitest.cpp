@@ -286,6 +286,7 @@ TEST_F(Step1Test, ScreenshotOfTheSelectionWindow) {
       << tk.call("wm", "geometry", win).str();
   const fs::path shot = "step1_window.png";  // kept in the build folder to look at
   const auto rows = tk.call(tree, "children", "").to_strings();
+  ASSERT_GE(rows.size(), 4u);
   const std::string button = win + S1::kContinue;
   // The dark table with its selected row in the accent blue, and the
   // continue button in the accent blue.

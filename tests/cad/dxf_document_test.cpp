@@ -156,6 +156,7 @@ TEST(DxfNames, LayerLookupIgnoresCaseWithUnicodeFolding) {
   doc.modelspace().add_line({0, 0, 0}, {1, 0, 0}, on("LÔ_ĐẤT_ĐỒI"));
   const DxfStructure st = read_back(doc);
   EXPECT_EQ(st.table_names("LAYER").size(), 3u);
+  ASSERT_EQ(st.entities_of().size(), 1u);
   EXPECT_EQ(st.entities_of()[0]->get(8), "Lô_Đất_Đồi");
 }
 
@@ -196,6 +197,7 @@ TEST(DxfNames, LongNamesAreWrittenWithin255CharactersAndStayUnique) {
   doc.new_block(std::string(255, 'A') + "c");   // cut, it is the first one but for case: "_1"
   doc.modelspace().add_insert(std::string(255, 'A') + "c", {0, 0, 0}, {});
   EXPECT_TRUE(doc.has_layer(a255 + "C"));
+  ASSERT_GE(doc.layer_names().size(), 3u);
   EXPECT_EQ(doc.layer_names()[2], a255 + "b");
 
   const DxfStructure st = read_back(doc);
@@ -203,6 +205,7 @@ TEST(DxfNames, LongNamesAreWrittenWithin255CharactersAndStayUnique) {
   EXPECT_EQ(st.table_names("LAYER"),
             (std::vector<std::string>{"0", a255, cut253 + "_1", cut253 + "_2", viet.substr(0, 510),
                                       std::string(254, 'x')}));
+  ASSERT_EQ(st.entities_of().size(), 2u);
   EXPECT_EQ(st.entities_of()[0]->get(8), cut253 + "_1");
   EXPECT_EQ(st.entities_of()[1]->get(2), std::string(253, 'A') + "_1");
   EXPECT_EQ(st.table_names("BLOCK_RECORD"),
@@ -226,6 +229,7 @@ TEST(DxfLayers, LayersThatOnlyEntitiesNameAreWrittenWithColour7) {
     EXPECT_EQ(l->get(370), "-3");
   }
   // The entity keeps its own colour.
+  ASSERT_EQ(st.entities_of().size(), 1u);
   EXPECT_EQ(st.entities_of()[0]->get(62), "1");
 }
 
@@ -236,7 +240,9 @@ TEST(DxfLayers, CreatingALayerAfterEntitiesUsedItTakesTheCreatorsSettings) {
   EXPECT_TRUE(doc.has_layer("3d-mesh_3d_a"));
   const DxfStructure st = read_back(doc);
   EXPECT_EQ(st.table_names("LAYER"), (std::vector<std::string>{"0", "3D-MESH_3D_A"}));
+  ASSERT_NE(layer_record(st, "3D-MESH_3D_A"), nullptr);
   EXPECT_EQ(layer_record(st, "3D-MESH_3D_A")->get(62), "8");
+  ASSERT_EQ(st.entities_of().size(), 1u);
   EXPECT_EQ(st.entities_of()[0]->get(8), "3D-MESH_3D_A");
 }
 
@@ -249,12 +255,14 @@ TEST(DxfLayers, DashedLinetypeIsDefinedOnlyWhenALayerUsesIt) {
   dashed.add_layer("RANH", 7, "dashed", 35);  // the linetype name is not case-sensitive
   const DxfStructure st = read_back(dashed);
   EXPECT_EQ(st.table_names("LTYPE"), (std::vector<std::string>{"ByBlock", "ByLayer", "Continuous", "DASHED"}));
+  ASSERT_FALSE(st.of_type("LTYPE").empty());
   const auto* lt = st.of_type("LTYPE").back();
   EXPECT_EQ(lt->get(73), "2");
   const auto parts = lt->all(49);
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_GT(std::stod(parts[0]), 0);
   EXPECT_LT(std::stod(parts[1]), 0);
+  ASSERT_NE(layer_record(st, "RANH"), nullptr);
   EXPECT_EQ(layer_record(st, "RANH")->get(6), "DASHED");
   EXPECT_EQ(layer_record(st, "RANH")->get(370), "35");
 }
@@ -411,6 +419,7 @@ TEST(DxfEntities, OwnersFollowTheSpaceAnEntitySitsIn) {
     if (r->get(2) == "NGOÀI") outer_record = r->handle;
   }
   ASSERT_EQ(st.entities_of("TRONG").size(), 1u);
+  ASSERT_EQ(st.entities_of("NGOÀI").size(), 1u);
   EXPECT_EQ(st.entities_of("TRONG")[0]->owner, inner_record);
   EXPECT_EQ(st.entities_of("NGOÀI")[0]->owner, outer_record);
   EXPECT_EQ(st.handseed(), st.max_handle() + 1);
@@ -431,6 +440,8 @@ TEST(DxfStructureCheck, FindsBrokenOwnersHandlesInsertsAndSeed) {
     return s;
   };
   const DxfStructure st(good);
+  ASSERT_EQ(st.entities_of("B").size(), 1u);
+  ASSERT_EQ(st.entities_of().size(), 1u);
   const auto* line = st.entities_of("B")[0];
   const auto* insert = st.entities_of()[0];
   const std::string line_head = "  0\nLINE\n  5\n" + line->handle + "\n330\n" + line->owner + "\n";

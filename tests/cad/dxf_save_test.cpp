@@ -12,6 +12,7 @@
 
 #include "base/files.h"
 #include "cad/dxf.h"
+#include "support/drawing_compare.h"
 #include "support/test_support.h"
 
 namespace rc::cad {
@@ -42,7 +43,7 @@ TEST(DxfSave, WritesTheDrawingAndReplacesAnExistingFile) {
   }
   const Document doc = small_drawing();
   doc.save(target);
-  EXPECT_EQ(base::read_file(target), doc.to_dxf());
+  EXPECT_TRUE(rc::test::same_drawing(doc.to_dxf(), base::read_file(target)));
   EXPECT_EQ(folder_entries(dir.path()).size(), 1u);  // no temporary file left beside it
 }
 
@@ -115,7 +116,7 @@ TEST(DxfSave, FailedWriteKeepsTheOlderDrawing) {
   std::signal(SIGXFSZ, old_handler);
 
   EXPECT_TRUE(failed);
-  EXPECT_EQ(base::read_file(target), first.to_dxf());
+  EXPECT_TRUE(rc::test::same_drawing(first.to_dxf(), base::read_file(target)));
   EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"ban_ve.dxf"}));
 }
 
@@ -148,7 +149,7 @@ TEST(DxfSave, FailureAfterSomeChunksAreWrittenKeepsTheOlderDrawing) {
 
   EXPECT_EQ(message.rfind("Không ghi được bản vẽ DXF \"" + base::path_to_utf8(target) + "\": ", 0), 0u) << message;
   EXPECT_NE(message.find("File too large"), std::string::npos) << message;
-  EXPECT_EQ(base::read_file(target), first.to_dxf());
+  EXPECT_TRUE(rc::test::same_drawing(first.to_dxf(), base::read_file(target)));
   EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"Bản vẽ 2D.dxf"}));
 }
 

@@ -120,8 +120,11 @@ TEST_F(ContourPieces, EveryCallLeavesOneContourSetOnTheAxes) {
   for (double z : {20.5, 150.0, 60.5}) get_all_contour_segments(g, z, ax_, p, "offset");
   ASSERT_EQ(ax_.size(), 3u);
   EXPECT_EQ(ax_[0].levels, std::vector<double>{20.5});
+  ASSERT_EQ(ax_[1].allsegs.size(), 1u);
   EXPECT_EQ(ax_[1].allsegs[0].size(), 0u);
+  ASSERT_EQ(ax_[2].allsegs.size(), 1u);
   ASSERT_EQ(ax_[2].allsegs[0].size(), 1u);
+  ASSERT_FALSE(ax_[2].allsegs[0][0].empty());
   EXPECT_EQ(ax_[2].allsegs[0][0].front(), (XY{60.5, 100}));  // the whole traced line, uncut
 }
 

@@ -107,6 +107,7 @@ TEST(PlantingLayout, SweepPositionsAreTheHeightOverTheStepPlusFive) {
   const Laid l("POLYGON ((0 0, 30 0, 30 10, 0 10, 0 0))", without_beds(3.0, 0.0, -20.0));
   EXPECT_EQ(l.labels(), std::vector<std::string>{"H1"});
   ASSERT_EQ(l.layout.rows.size(), 1u);
+  ASSERT_FALSE(l.layout.rows[0].coords.empty());
   EXPECT_EQ(l.layout.rows[0].coords[0].y, 1.0);
 }
 
@@ -120,6 +121,28 @@ TEST(PlantingLayout, AConcaveParcelGivesTwoPiecesPerRowUnderOneNumber) {
   EXPECT_EQ(l.layout.total_len, 2 * 30.0 + 6 * 10.0);
 }
 
+// Rows that run along an edge of the parcel, drawn either way round, still
+// run west to east (GEOS keeps the sweep line's direction in its pieces, see
+// GeosClip in the geo tests), the edge rows are kept, and a sweep line's
+// pieces come from the west (the first carries the position's label).
+TEST(PlantingLayout, RowsAlongTheParcelsEdgesRunWestToEastWhicheverWayItIsDrawn) {
+  for (const char* wkt : {"POLYGON ((0 0, 0 10, 4 10, 4 5, 6 5, 6 10, 10 10, 10 0, 0 0))",
+                          "POLYGON ((0 0, 10 0, 10 10, 6 10, 6 5, 4 5, 4 10, 0 10, 0 0))"}) {
+    SCOPED_TRACE(wkt);
+    const Laid l(wkt, without_beds(2.5, 0.0, 0.0));
+    std::vector<std::pair<double, double>> spans;  // the x of each row's ends, y = 0 to 10
+    for (const auto& r : l.layout.rows) {
+      ASSERT_GE(r.coords.size(), 2u) << r.label;
+      EXPECT_LT(r.coords.front().x, r.coords.back().x) << r.label;
+      spans.push_back({std::round(r.coords.front().x * 1e6) / 1e6, std::round(r.coords.back().x * 1e6) / 1e6});
+    }
+    // The south edge, across, the notch's floor (split where it meets the
+    // notch's corners), across both arms, along the tops of both arms.
+    EXPECT_EQ(spans, (std::vector<std::pair<double, double>>{
+                         {0, 10}, {0, 10}, {0, 4}, {4, 6}, {6, 10}, {0, 4}, {6, 10}, {0, 4}, {6, 10}}));
+  }
+}
+
 TEST(PlantingLayout, PiecesShorterThanTwentyCentimetresAreNoRows) {
   // A "C": two strips joined by a bar on the west. The bed's middle row
   // crosses only the bar: too short a piece leaves a gap in the bed's rows.
@@ -130,7 +153,7 @@ TEST(PlantingLayout, PiecesShorterThanTwentyCentimetresAreNoRows) {
   const Laid narrow("POLYGON ((0 0, 20 0, 20 1, 0.15 1, 0.15 2, 20 2, 20 3, 0 3, 0 0))", p);
   EXPECT_EQ(narrow.labels(), (std::vector<std::string>{"L1-H1", "L1-H3"}));
   const Laid wide("POLYGON ((0 0, 20 0, 20 1, 0.2 1, 0.2 2, 20 2, 20 3, 0 3, 0 0))", p);
-  EXPECT_EQ(wide.labels(), (std::vector<std::string>{"L1-H1", "L1-H2", "L1-H3"}));
+  ASSERT_EQ(wide.labels(), (std::vector<std::string>{"L1-H1", "L1-H2", "L1-H3"}));
   EXPECT_EQ(row_length(wide.layout.rows[1]), 0.2);
 }
 

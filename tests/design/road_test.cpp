@@ -166,6 +166,7 @@ TEST(FinalSmooth3d, MeansOfXYAndZOverCentredWindows) {
   EXPECT_EQ(out[6], (XYZ{6, 12, 650.0 / 13}));
   EXPECT_EQ(out[12], (XYZ{9, 18, 85}));
   const auto out11 = final_smooth_3d(pts);
+  ASSERT_EQ(out11.size(), 13u);
   EXPECT_EQ(out11[0], (XYZ{2.5, 5, 55.0 / 6}));
   EXPECT_EQ(pts[0], (XYZ{0, 0, 0}));  // input untouched
 }

@@ -158,5 +158,123 @@ TEST(GeosMeasures, AreaLengthBoundsCentroidAndTypes) {
   EXPECT_EQ(parts.part(1).xy(), (XY{1, 1}));
 }
 
+
+// The ground a ring encloses: every lobe of a ring that crosses itself, none
+// of the lines a repair leaves beside the polygons, nothing for a ring that
+// encloses nothing, and a valid polygon as it is.
+TEST(GeosEnclosedArea, EveryLobeOfASelfCrossingRingAndNothingMore) {
+  const Geos ctx;
+  const struct {
+    const char* name;
+    const char* wkt;
+    double area;
+    int polygons;
+  } cases[] = {
+      // Two triangles of 2,500 m2, left and right, meeting at (50, 50); a
+      // buffer of 0 alone keeps one of them.
+      {"bow tie", "POLYGON ((0 0, 100 100, 100 0, 0 100, 0 0))", 5000, 2},
+      // A spike out of the square and back: the repair keeps it as a line.
+      {"spike", "POLYGON ((0 0, 10 0, 10 10, 15 15, 10 10, 0 10, 0 0))", 100, 1},
+      {"ring touching itself", "POLYGON ((0 0, 10 0, 5 5, 10 10, 0 10, 5 5, 0 0))", 50, 2},
+      {"valid square", "POLYGON ((0 0, 4 0, 4 2, 0 2, 0 0))", 8, 1},
+      {"out and back", "POLYGON ((0 0, 10 0, 20 0, 10 0, 0 0))", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Geom drawn = ctx.from_wkt(c.wkt);
+    const Geom enclosed = drawn.enclosed_area();
+    EXPECT_TRUE(enclosed.is_valid());
+    EXPECT_NEAR(enclosed.area(), c.area, 1e-9);
+    EXPECT_EQ(static_cast<int>(enclosed.polygon_rings().size()), c.polygons);
+    EXPECT_EQ(enclosed.is_empty(), c.polygons == 0);
+    if (drawn.is_valid()) {
+      EXPECT_EQ(enclosed.wkt(), drawn.wkt());
+    }
+  }
+  // Both lobes are there: each triangle's centre lies inside.
+  const Geom bowtie = ctx.from_wkt("POLYGON ((0 0, 100 100, 100 0, 0 100, 0 0))").enclosed_area();
+  EXPECT_TRUE(bowtie.contains(ctx.point({20, 50})));
+  EXPECT_TRUE(bowtie.contains(ctx.point({80, 50})));
+  EXPECT_NEAR(bowtie.centroid().x, 50, 1e-9);
+  EXPECT_NEAR(bowtie.centroid().y, 50, 1e-9);
+}
+
+TEST(GeosShareOutside, AreaOfPolygonsLengthOfLinesNothingOfTheRest) {
+  const Geos ctx;
+  const Geom area = ctx.from_wkt("POLYGON ((0 0, 100 0, 100 100, 0 100, 0 0))");
+  const struct {
+    const char* name;
+    const char* wkt;
+    double share;  // NaN: none
+  } cases[] = {
+      {"inside", "POLYGON ((10 10, 20 10, 20 20, 10 20, 10 10))", 0},
+      {"on the area's own edges", "POLYGON ((0 0, 100 0, 100 100, 0 100, 0 0))", 0},
+      {"half out", "POLYGON ((75 0, 125 0, 125 50, 75 50, 75 0))", 0.5},
+      {"one per cent out", "POLYGON ((1 0, 101 0, 101 100, 1 100, 1 0))", 0.01},
+      {"all out", "POLYGON ((200 0, 210 0, 210 10, 200 10, 200 0))", 1},
+      {"two parts, one out",
+       "MULTIPOLYGON (((10 10, 20 10, 20 20, 10 20, 10 10)), ((110 10, 120 10, 120 20, 110 20, 110 10)))", 0.5},
+      {"line half out", "LINESTRING (50 50, 150 50)", 0.5},
+      {"line along the edge", "LINESTRING (0 0, 100 0)", 0},
+      {"lines", "MULTILINESTRING ((10 10, 20 10), (110 10, 130 10))", 2.0 / 3},
+      {"line of no length", "LINESTRING (150 50, 150 50)", NAN},
+      {"polygon of no area", "POLYGON ((150 0, 160 0, 170 0, 150 0))", NAN},
+      {"point", "POINT (150 50)", NAN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double got = ctx.from_wkt(c.wkt).share_outside(area);
+    if (std::isnan(c.share)) {
+      EXPECT_TRUE(std::isnan(got)) << got;
+    } else {
+      EXPECT_NEAR(got, c.share, 1e-12);
+    }
+  }
+}
+
+// A line clipped to an area (the line the first operand) keeps its
+// direction in every piece, also in a piece that runs along an edge of the
+// area drawn the other way: GEOS keeps the first operand's direction where
+// two edges coincide. (With the area first, such a piece comes in the
+// direction of the area's ring.) The planting rows are swept west to east
+// and clipped this way.
+TEST(GeosClip, ALineClippedToAnAreaKeepsItsDirection) {
+  const Geos ctx;
+  // Rings drawn both ways around a notch from the north; y = 0, 5 (the
+  // notch's floor) and 10 run along their edges.
+  const char* const areas[] = {
+      "POLYGON ((0 0, 0 10, 4 10, 4 5, 6 5, 6 10, 10 10, 10 0, 0 0))",  // clockwise
+      "POLYGON ((0 0, 10 0, 10 10, 6 10, 6 5, 4 5, 4 10, 0 10, 0 0))",  // counter-clockwise
+  };
+  struct Cut {
+    double y;
+    std::vector<std::pair<double, double>> pieces;  // start and end x, west to east
+  };
+  const Cut cuts[] = {{0, {{0, 10}}}, {3, {{0, 10}}}, {5, {{0, 4}, {4, 6}, {6, 10}}}, {7.5, {{0, 4}, {6, 10}}}, {10, {{0, 4}, {6, 10}}}};
+  for (const char* wkt : areas) {
+    const Geom area = ctx.from_wkt(wkt);
+    for (const Cut& c : cuts) {
+      for (const bool eastwards : {true, false}) {
+        SCOPED_TRACE(std::string(wkt) + " y=" + std::to_string(c.y) + (eastwards ? " eastwards" : " westwards"));
+        const XY ends[] = {{eastwards ? -5.0 : 15.0, c.y}, {eastwards ? 15.0 : -5.0, c.y}};
+        const Geom cut = ctx.line_string(ends).intersection(area);
+        std::vector<std::pair<double, double>> got;
+        for (int i = 0; i < cut.num_geometries(); ++i) {
+          const std::vector<XY> pts = cut.part(i).coords();
+          ASSERT_GE(pts.size(), 2u) << cut.wkt();
+          got.push_back({pts.front().x, pts.back().x});
+        }
+        std::vector<std::pair<double, double>> want = c.pieces;
+        if (!eastwards) {
+          for (auto& [a, b] : want) std::swap(a, b);
+        }
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << cut.wkt();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rc::geo

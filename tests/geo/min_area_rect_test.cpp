@@ -117,5 +117,54 @@ TEST(MinimumAreaRectangle, LeastAreaOverEveryOrientationNeverMoreThanGeosRotated
   EXPECT_NEAR(rect_area(minimum_area_rectangle(kite)), 8, 1e-9);
 }
 
+
+// The hull of many points is the hull of convex_hull_ccw, found after the
+// points inside the polygon of their extremes have been left out: on a
+// random scatter, a lattice (with many points on the hull's edges), a
+// jittered lattice far from the origin (projected elevation samples), a
+// disc, points on one line, one point repeated, and a few points.
+TEST(ConvexHullOfMany, SameHullAsThePlainSort) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<std::pair<const char*, std::vector<XY>>> cases;
+  {
+    std::vector<XY> pts;
+    for (int i = 0; i < 200'000; ++i) pts.push_back({1000 * u(rng), 400 * u(rng)});
+    cases.push_back({"random scatter", pts});
+  }
+  {
+    std::vector<XY> pts;
+    for (int r = 0; r < 300; ++r)
+      for (int c = 0; c < 400; ++c) pts.push_back({c * 2.0, r * 2.0});
+    cases.push_back({"lattice", pts});
+  }
+  {
+    std::vector<XY> pts;
+    for (int r = 0; r < 300; ++r)
+      for (int c = 0; c < 300; ++c) pts.push_back({500000 + c * 5.0 + u(rng), 2300000 + r * 5.0 + u(rng)});
+    cases.push_back({"jittered lattice far out", pts});
+  }
+  {
+    std::vector<XY> pts;
+    for (int i = 0; i < 50'000; ++i) {
+      const double t = 2 * std::numbers::pi * (u(rng) + 1) / 2, r = std::sqrt((u(rng) + 1) / 2);
+      pts.push_back({r * std::cos(t), r * std::sin(t)});
+    }
+    cases.push_back({"disc", pts});
+  }
+  {
+    std::vector<XY> pts;
+    for (int i = 0; i < 1000; ++i) pts.push_back({i * 0.5, i * 0.25});
+    cases.push_back({"one line", pts});
+  }
+  cases.push_back({"one point repeated", std::vector<XY>(500, XY{3, 4})});
+  cases.push_back({"three points", {{0, 0}, {1, 0}, {0, 1}}});
+  for (const auto& [name, pts] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(convex_hull_of_many(pts), convex_hull_ccw(pts));
+  }
+  EXPECT_TRUE(convex_hull_of_many({}).empty());
+}
+
 }  // namespace
 }  // namespace rc::geo

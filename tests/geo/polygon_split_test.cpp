@@ -109,7 +109,7 @@ TEST(GeosLines, RingsUnionsAndFaces) {
   const Geom u = geos.union_of(lines);
   EXPECT_EQ(u.num_geometries(), 4);
   EXPECT_DOUBLE_EQ(u.length(), 20);
-  EXPECT_TRUE(geos.union_of({}).is_empty());
+  EXPECT_TRUE(geos.union_of(std::span<const Geom>{}).is_empty());
 
   // A square and its diagonal, noded, enclose two faces.
   const Geom noded = geos.from_wkt("LINESTRING (0 0, 10 0, 10 10, 0 10, 0 0)")

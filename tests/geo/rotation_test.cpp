@@ -54,6 +54,7 @@ TEST(Rotation, GeometryTurnedAsItsCoordinatesAndBackAgain) {
   // Heights travel along.
   const Geom line3d = geos.from_wkt("LINESTRING Z (1 2 7, 3 4 8)");
   const auto z = line3d.rotated(Rotation::about({0, 0}, 90)).coords<XYZ>();
+  ASSERT_EQ(z.size(), 2u);
   EXPECT_EQ(z[0], (XYZ{-2, 1, 7}));
   EXPECT_EQ(z[1], (XYZ{-4, 3, 8}));
 }

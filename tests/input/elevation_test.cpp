@@ -288,6 +288,7 @@ TEST(ElevationGeotiff, HeightFilterDropsCellsOutOfRange) {
     EXPECT_GT(d.samples.lons[k], 105.058);  // nothing from the western half's interior
     EXPECT_LT(d.samples.lons[k], 105.071);
   }
+  ASSERT_GE(log.lines.size(), 4u);
   EXPECT_EQ(log.lines[3], "Hoàn thành! Trích xuất " + std::to_string(d.samples.size()) +
                               " điểm chi tiết chuẩn hóa về EPSG:4326.");
 }

@@ -324,6 +324,7 @@ TEST(KmlReader, ManyPlacemarksKeepFileOrder) {
   ASSERT_EQ(features.size(), 300u);
   for (int i = 0; i < 300; ++i) {
     EXPECT_EQ(features[static_cast<size_t>(i)].name, "P" + std::to_string(i));
+    ASSERT_FALSE(features[static_cast<size_t>(i)].geometry.coords.empty()) << i;
     EXPECT_EQ(features[static_cast<size_t>(i)].geometry.coords[0].x, i);
   }
 }

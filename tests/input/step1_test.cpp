@@ -508,6 +508,7 @@ TEST(Step1Batch, RowsInTableOrderProgressLinesAndTheClosingBox) {
   LogRecorder none;
   const auto r0 = input::run_step1_batch(u8(dir / "m.kml"), features, {2}, "grid", 10.0, none.sink());
   EXPECT_EQ(r0.done, 0);
+  ASSERT_FALSE(none.lines.empty());
   EXPECT_EQ(none.lines.back(), "--- HOÀN THÀNH: 0/1 file đã xuất ---");
   EXPECT_EQ(r0.alert, input::info_alert("Xong", "Đã rải xong 0 đối tượng."));
 }

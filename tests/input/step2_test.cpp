@@ -390,8 +390,8 @@ TEST(Step2Launch, AnErrorIsLoggedShownAndTheCursorRestored) {
                           [&](bool b) { cursor.push_back(b); });
   EXPECT_FALSE(r.started);
   EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
+  ASSERT_FALSE(log2.lines.empty());
   EXPECT_EQ(log2.lines.back().rfind("LỖI khởi động dựng 3D: ", 0), 0u);
-
 }
 
 }  // namespace

@@ -202,12 +202,13 @@ TEST(ContourAxes, KeepsOneSetPerCall) {
   const std::vector<double> levels{0.5, 9.0, 2.5};
   const ContourSet& first = ax.contour(g.X, g.Y, g.Z, levels);
   for (int i = 0; i < 4; ++i) ax.contour(g.X, g.Y, g.Z, std::vector<double>{1.5});
-  EXPECT_EQ(ax.size(), 5u);
+  ASSERT_EQ(ax.size(), 5u);
   EXPECT_EQ(first.levels, levels);  // still valid after later calls
   ASSERT_EQ(first.allsegs.size(), 3u);
   EXPECT_EQ(first.allsegs[0], g.trace(0.5));
   EXPECT_TRUE(first.allsegs[1].empty());
   EXPECT_EQ(first.allsegs[2], g.trace(2.5));
+  ASSERT_EQ(ax[4].allsegs.size(), 1u);
   EXPECT_EQ(ax[4].allsegs[0], g.trace(1.5));
 }
 

@@ -108,7 +108,9 @@ TEST_F(AdaptiveSurface, ReportsOfOneNameAreNumberedAndShowTheRecords) {
               logs.end())
         << file;
     const auto lines = lines_of(base::read_file(*dir_ / file));
-    const pipeline::AllPlotsData& plots = *ctx_->fatherof_all_plots_data.find(key)->alldata;
+    const pipeline::FeaturePlots* entry = ctx_->fatherof_all_plots_data.find(key);
+    ASSERT_TRUE(entry && entry->alldata) << key;
+    const pipeline::AllPlotsData& plots = *entry->alldata;
     // Each sub-plot's section and each level's row, in order.
     std::vector<std::string> rows;
     double total = 0;
@@ -128,6 +130,10 @@ TEST_F(AdaptiveSurface, ReportsOfOneNameAreNumberedAndShowTheRecords) {
       if (l.rfind(">>> PHÂN KHU", 0) == 0) got.push_back(l);
       if (l.size() > 2 && l[0] == ' ' && l[1] == ' ' && std::isdigit(static_cast<unsigned char>(l[2]))) {
         const auto f = base::split_ws(l);
+        if (f.size() < 5) {
+          ADD_FAILURE() << "a level's row of fewer than five fields: " << l;
+          continue;
+        }
         got.push_back(f[0] + " " + f[1] + " " + f[2] + " " + f[3] + " " + f[4]);
       }
     }
@@ -140,6 +146,8 @@ TEST_F(AdaptiveSurface, ReportsOfOneNameAreNumberedAndShowTheRecords) {
 
 TEST_F(AdaptiveSurface, FeatureStepsComeInTheirOrder) {
   const auto logs = logs_of(*ui_);
+  const pipeline::FeaturePlots* first = ctx_->fatherof_all_plots_data.find("Lô_1");
+  ASSERT_TRUE(first && first->alldata && first->alldata->count(0) && !first->alldata->at(0).floors.empty());
   const std::vector<std::string> steps = {
       "---Lô 1:  Đang khởi tạo layer-",
       "Lô 1 : --- Đang vẽ đường Bao lô",
@@ -149,7 +157,7 @@ TEST_F(AdaptiveSurface, FeatureStepsComeInTheirOrder) {
       "--- PHÂN LÔ HOÀN TẤT: Đã chia Lô 1 thành 2 vùng độc lập ---",
       "Hãy kiểm tra các Layer 'SUB_PLOT_XX' trên bản vẽ trước khi chạy vẽ băng.",
       "\n>>> ĐANG TỐI ƯU VÀ CẮT BĂNG TRÊN 2 PHÂN KHU THUỘC Lô 1",
-      "Lô_1 : Đang vẽ tầng 0_1 (Z=" + base::format_fixed(ctx_->fatherof_all_plots_data.find("Lô_1")->alldata->at(0).floors[0].z, 2) + ")",
+      "Lô_1 : Đang vẽ tầng 0_1 (Z=" + base::format_fixed(first->alldata->at(0).floors[0].z, 2) + ")",
       "\n---Lô 1 :  HOAN THANH: TAT CA CAC PHAN KHU DA DUOC XU LY ---",
   };
   auto at = logs.begin();
@@ -212,6 +220,7 @@ TEST(AdaptiveAnswers, NoToTheQuestionMakesNoAdaptiveOutput) {
   EXPECT_TRUE(folder_files(dir.path()).empty());
   EXPECT_EQ(ctx->adaptiveinfo, "");
   for (const auto& name : ctx->doc.layer_names()) EXPECT_EQ(name.find("ADAPTIVE"), std::string::npos) << name;
+  ASSERT_NE(ctx->fatherof_all_plots_data.find("Lô_1"), nullptr);
   EXPECT_FALSE(ctx->fatherof_all_plots_data.find("Lô_1")->alldata);
   for (const auto& e : ui.events()) EXPECT_NE(e.type, "ask_terrace_params");
 }
@@ -351,6 +360,37 @@ TEST_F(AdaptiveFeature, PlaneGivesOneSubPlotItsLevelsAndTheReport) {
   EXPECT_EQ(lines.at(8), "- Số lượng phân khu sinh ra theo thông số thích ứng địa hình: 1 phân khu");
 }
 
+// Samples without a height are left out of the feature's height range: one
+// among the others and one after them, both inside the parcel.
+TEST_F(AdaptiveFeature, SamplesWithoutAHeightAreLeftOutOfTheRange) {
+  ctx_->p_xy_local.insert(ctx_->p_xy_local.begin() + 70, {61, 31});
+  ctx_->p.alts.insert(ctx_->p.alts.begin() + 70, std::nan(""));
+  ctx_->p_xy_local.push_back({59, 29});
+  ctx_->p.alts.push_back(std::nan(""));
+  run();
+  EXPECT_TRUE(texts("error").empty()) << texts("error").front();
+  const auto lines = lines_of(base::read_file(dir_ / report_name()));
+  ASSERT_GT(lines.size(), 8u);
+  EXPECT_EQ(lines[6], "- Cao độ: 109.60m -> 100.00m (Chênh: 9.60m)");
+  ASSERT_TRUE(alldata());
+  ASSERT_EQ(alldata()->size(), 1u);
+  EXPECT_NEAR(alldata()->at(0).z_max, 109.28, 1e-9);
+}
+
+// The parcel is grown by 1 cm before its samples are taken: a sample 9 mm
+// outside its east edge counts, one 11 mm outside its west edge does not.
+TEST_F(AdaptiveFeature, SamplesWithinOneCentimetreOutsideTheParcelCount) {
+  ctx_->p_xy_local.push_back({120.009, 30});
+  ctx_->p.alts.push_back(109.9);
+  ctx_->p_xy_local.push_back({-0.011, 30});
+  ctx_->p.alts.push_back(99.0);
+  run();
+  EXPECT_TRUE(texts("error").empty()) << texts("error").front();
+  const auto lines = lines_of(base::read_file(dir_ / report_name()));
+  ASSERT_GT(lines.size(), 8u);
+  EXPECT_EQ(lines[6], "- Cao độ: 109.90m -> 100.00m (Chênh: 9.90m)");
+}
+
 TEST_F(AdaptiveFeature, FailureIsReportedOnceAndTheNextFeatureStillRuns) {
   // A grid whose heights do not match its nodes: the split's first trace fails.
   numeric::TerrainGrid good = ctx_->grid_s;
@@ -430,7 +470,7 @@ TEST_F(AdaptiveFeature, LongNamesKeepTheirReportNumber) {
     EXPECT_LE(f.size(), 255u) << f;
     reports.push_back(f);
   }
-  ASSERT_EQ(reports.size(), 2u) << reports[0];
+  ASSERT_EQ(reports.size(), 2u) << base::join(reports, "\n");
   EXPECT_TRUE(reports[0].ends_with("_2.txt") || reports[1].ends_with("_2.txt"));
 }
 

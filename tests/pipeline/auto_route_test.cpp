@@ -4,11 +4,15 @@
 
 #include <cmath>
 #include <filesystem>
+#include <variant>
+#include <vector>
 
 #include "base/files.h"
 #include "base/strings.h"
 #include "geo/geos.h"
 #include "pipeline/build_fixture.h"
+#include "pipeline/surface_site.h"
+#include "routing/route_picker.h"
 
 namespace rc::test {
 namespace {
@@ -211,6 +215,67 @@ TEST(AutoRoute, RouteThatCannotBeFoundCostsTheFeatureOnly) {
   EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
   const Json s = read_back(dir / base::path_from_utf8(kModel3d));
   EXPECT_EQ(entities_on(s, kRouteLayer).size(), 1u);
+}
+
+// A scripted user that also keeps the working ring each picker was given
+// and the polyline the picker draws of it.
+class RingKeepingUi : public pipeline::ScriptedBuildUi {
+ public:
+  using ScriptedBuildUi::ScriptedBuildUi;
+  std::vector<geo::XY> pick_route_points(const routing::PickerScene& scene) override {
+    rings.push_back(scene.working_ring);
+    const plot::HeightMapFigure figure = routing::picker_figure(scene);
+    const auto* drawn_ring = figure.overlay.empty() ? nullptr : std::get_if<plot::MapLine>(&figure.overlay.back());
+    drawn.push_back(drawn_ring ? drawn_ring->points : std::vector<geo::XY>{});
+    return ScriptedBuildUi::pick_route_points(scene);
+  }
+  std::vector<std::vector<geo::XY>> rings;
+  std::vector<std::vector<geo::XY>> drawn;
+};
+
+std::string text(geo::XY p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
+
+double path_length(const std::vector<geo::XY>& pts) {
+  double total = 0;
+  for (size_t i = 1; i < pts.size(); ++i) total += std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
+  return total;
+}
+
+// The picker draws the working parcel as a polyline, closed only where its
+// last point repeats its first. A parcel drawn as a line, whose last side the
+// surface closes, reaches the picker closed with that side; a polygon's
+// ring, closed already, is not closed twice.
+TEST(AutoRoute, ThePickerGetsTheWorkingRingClosedAsDrawn) {
+  const std::vector<geo::XY> triangle{{105.8002, 21.0002}, {105.8018, 21.0003}, {105.8010, 21.0013}};
+  std::vector<geo::KmlFeature> features = site();
+  features.push_back(line("Lô Tam giác", triangle));
+  ScratchDir dir;
+  pipeline::BuildParams p = params_for(features, dir.path(), {0, 3}, "auto_route");
+  add_hill(p);
+  RingKeepingUi ui(answers({"<cancel>", "<cancel>"}));
+  pipeline::worker_build_3d(std::move(p), ui);
+  ASSERT_EQ(ui.rings.size(), 2u);
+
+  const SiteFrame frame;  // MOC_00 is the site's anchor
+  const std::vector<geo::XY> parcel = frame.local(site()[0].geometry.coords);
+  const std::vector<geo::XY> corners = frame.local(triangle);
+  const std::vector<geo::XY> triangle_ring{corners[0], corners[1], corners[2], corners[0]};
+  const struct {
+    const char* name;
+    const std::vector<geo::XY>& ring;
+    const std::vector<geo::XY>& drawn;
+    double perimeter;
+  } cases[] = {{"polygon", ui.rings[0], ui.drawn[0], path_length(parcel)},
+               {"line", ui.rings[1], ui.drawn[1], path_length(triangle_ring)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GE(c.ring.size(), 4u);
+    EXPECT_TRUE(c.ring.front() == c.ring.back())
+        << "open: from " << text(c.ring.front()) << " to " << text(c.ring.back());
+    EXPECT_FALSE(c.ring[c.ring.size() - 2] == c.ring.back()) << "closed twice at " << text(c.ring.back());
+    EXPECT_NEAR(path_length(c.ring), c.perimeter, 1e-6) << "a side is missing";
+    EXPECT_TRUE(c.drawn == c.ring) << "the picker draws " << c.drawn.size() << " points of " << c.ring.size();
+  }
 }
 
 TEST(AutoRoute, MalformedClicksEndTheBuildThroughItsOuterHandler) {

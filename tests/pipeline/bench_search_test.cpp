@@ -244,7 +244,7 @@ TEST_F(BenchSearchRun, PlaneGivesEvenLevelsWithTheirRecordsAndEdges) {
             0u)
       << logs[19];
   EXPECT_TRUE(texts("error").empty());
-  EXPECT_TRUE(doc_.has_layer("3D-TERRACE_ADAPTIVE_Đồi_A_4"));
+  ASSERT_TRUE(doc_.has_layer("3D-TERRACE_ADAPTIVE_Đồi_A_4"));
   EXPECT_EQ(doc_.layer("3D-TERRACE_ADAPTIVE_Đồi_A_4")->color, 2);
   EXPECT_FALSE(doc_.has_layer("3D_LINE_INFO"));
   EXPECT_FALSE(doc_.has_layer("3D_DEBUG_WARNING"));

@@ -89,6 +89,14 @@ inline void run_build(BuildRun& run, pipeline::BuildParams p) {
   pipeline::worker_build_3d(std::move(p), run.ui);
   run.items = run.ui.log_items();
   run.events = run.ui.events();
+  // Every build ends with a "done" or an "error" item, which the tests read
+  // as items.back(). A build that put none fails here, and the comparisons
+  // after it fail on this stand-in instead of reading past the end.
+  if (run.items.empty()) {
+    ADD_FAILURE() << "the build put no item";
+    run.items.push_back({"(none)", "the build put no item"});
+    run.events.push_back({"(none)", "", "the build put no item", {}, std::nullopt, false});
+  }
 }
 
 inline std::vector<std::string> folder_files(const std::filesystem::path& dir) {

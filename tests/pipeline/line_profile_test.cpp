@@ -42,6 +42,10 @@ TEST(ProfileStats, LengthsHeightsAndTheGradientOfTheHeightRange) {
       {"up and down", {{0, 0, 100}, {5, 0, 110}, {10, 0, 100}}, 2 * std::sqrt(125.0), 10, 110, 100, 0, 100, {0, 5, 10}},
       {"coinciding", {{1, 1, 5}, {1, 1, 5}}, 0, 0, 5, 5, 0, 0, {0, 0}},
       {"steps in both axes", {{0, 0, 3}, {3, 4, 3}, {3, 4, 15}}, 5 + 12, 5, 15, 3, 12, 240, {0, 5, 5}},
+      // Ends 15 m below its start: the end-to-end difference is a height,
+      // whichever way the line runs.
+      {"down a slope", {{0, 0, 110}, {6, 8, 104}, {12, 16, 95}}, std::sqrt(136.0) + std::sqrt(181.0), 20, 110, 95, 15,
+       75, {0, 10, 20}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,6 +72,18 @@ TEST(ProfileReport, CellsArePaddedInCodePointsAndNeverCut) {
   EXPECT_EQ(lines[13], "0     | 0.00               | -1234567.89  | 98765432.10  | -0.00     ");
   EXPECT_EQ(lines[11], "STT   | Khoảng cách (m)    | X (m)        | Y (m)        | Z (m)     ");
   EXPECT_EQ(base::code_point_count(lines[11]), 5 + 3 + 18 + 3 + 12 + 3 + 12 + 3 + 10u);
+}
+
+// The same line drawn from its east end runs down the ramp: the report gives
+// the end-to-end difference as the same height, not a negative one.
+TEST(Profile, ALineRunningDownhillReportsItsEndToEndDifferenceAsAHeight) {
+  ModeRun run({}, local_line("Tuyến xuống", {{3.5, 0}, {0, 0}}), lattice(-3, 8, -3, 3, ramp), "line");
+  pipeline::build_line_profile(*run.ctx);
+  const std::vector<std::string> lines = base::split(report_of(run), "\r\n");
+  ASSERT_GE(lines.size(), 17u) << report_of(run);
+  EXPECT_EQ(lines[7], "- Chênh cao đầu cuối: 3.50 m");
+  EXPECT_EQ(lines[13], "0     | 0.00               | 3.50         | 0.00         | 103.50    ");
+  EXPECT_EQ(lines[16], "3     | 3.50               | 0.00         | 0.00         | 100.00    ");
 }
 
 // A 3.5 m line on the ramp: four points at 0.00, 1.17, 2.33 and 3.50.
@@ -237,10 +253,14 @@ TEST(ProfileEnds, FailuresOfTheStepItself) {
             (std::vector<std::pair<std::string, std::string>>{{"log", "--- Đang lấy mẫu trắc dọc cho 4 điểm ---"}}));
   EXPECT_FALSE(fs::exists(few.dir / kReport));
 
-  // A point gives no line: a plain failure for the build's outer handler.
-  ModeRun dot({}, point("Cột", {kAnchorLon, kAnchorLat}), lattice(-3, 8, -3, 3, ramp), "line");
-  EXPECT_THROW(pipeline::build_line_profile(*dot.ctx), std::runtime_error);
-  EXPECT_TRUE(dot.items().empty());
+  // A point, or a line of one point, gives no line: a plain failure for the
+  // build's outer handler.
+  for (geo::KmlFeature f : {point("Cột", {kAnchorLon, kAnchorLat}), local_line("Cột", {{1, 0}})}) {
+    ModeRun dot({}, f, lattice(-3, 8, -3, 3, ramp), "line");
+    EXPECT_THROW(pipeline::build_line_profile(*dot.ctx), std::runtime_error)
+        << (f.geometry.kind == geo::GeomKind::Point ? "a point" : "a line");
+    EXPECT_TRUE(dot.items().empty());
+  }
 
   // A report that cannot be written: the same.
   ModeRun blocked({}, local_line("Tuyến thử", {{0, 0}, {3.5, 0}}), lattice(-3, 8, -3, 3, ramp), "line");

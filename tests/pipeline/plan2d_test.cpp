@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/files.h"
+#include "design/local_frame.h"
+#include "geo/proj.h"
 #include "pipeline/build_context.h"
 #include "pipeline/build_fixture.h"
 #include "pipeline/names.h"
@@ -100,6 +102,68 @@ TEST(Plan2dOwnRun, SelfCrossingParcelCountsBothLobes) {
   EXPECT_TRUE(run.logged("Cảnh báo: ranh giới Số 8 tự cắt, diện tích tính theo vùng đã sửa."));
   const Json plan = read_back(dir / "2D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf");
   EXPECT_NE(find_block(plan, "TAG_NO_V1_AREA"), nullptr);
+}
+
+// The tag of a parcel whose ring crosses itself stands at the centroid of
+// the polygons the plan measures. The raw ring counts its lobes against each
+// other: for a bow tie drawn nearly balanced its centroid lies thousands of
+// degrees off (PROJ cannot take it, and the tag was lost), for one drawn
+// lopsided it lies beside the parcel.
+TEST(Plan2dOwnRun, SelfCrossingParcelsTagStandsAtTheCentroidOfItsLobes) {
+  const struct {
+    const char* name;
+    const char* epsg;
+    std::vector<geo::XY> ring;
+    geo::XY centre;  // in the plan
+    double tolerance;
+    const char* area;
+  } cases[] = {
+      // Both lobes about 2,900 m2, the last vertex a ten-billionth of a
+      // degree off the balance; the crossing is the centroid, at
+      // (105.8005, 21.0005), about (51.97, 55.33) m from MOC_00.
+      {"nearly balanced",
+       "3405",
+       {{105.8, 21.0}, {105.801, 21.001}, {105.801, 21.0}, {105.8, 21.0010000001}, {105.8, 21.0}},
+       {0, 0},
+       0.01,
+       "5751.96 m2"},
+      // Lobes of 1,125 and 3,125 square units: centroid at
+      // ((1125 x 12.5 + 3125 x 237.5 / 3) / 4250, (1125 x 32.5 + 3125 x 137.5 / 3) / 4250).
+      {"lopsided",
+       "4326",
+       {at(0, 0), at(100, 100), at(100, 0), at(0, 60), at(0, 0)},
+       {(1125 * 12.5 + 3125 * 237.5 / 3) / 4250, (1125 * 32.5 + 3125 * 137.5 / 3) / 4250},
+       1e-9,
+       "4250.00 m2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    BuildRun run({c.epsg, "V1"});
+    const geo::XY moc = c.ring.front();
+    run_build(run, params_for({point("MOC_00", moc), polygon("Nơ", c.ring)}, dir.path(), {1}, "none"));
+    EXPECT_TRUE(run.texts("error").empty()) << run.texts("error").front();
+    EXPECT_TRUE(run.logged("Đã lồng TAG tên lô vào block tổng cho Nơ"));
+    EXPECT_EQ(run.table_rows(), (std::vector<std::vector<std::string>>{{"1", "", "Nơ", c.area, ""}}));
+
+    geo::XY centre = c.centre;
+    if (std::string(c.epsg) != "4326") {
+      geo::ProjContext pc;
+      design::LocalFrame frame(pc, c.epsg);
+      frame.set_anchor(moc.x, moc.y);
+      centre = frame.tr(105.8005, 21.0005);
+    }
+    const Json plan = read_back(dir / "2D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf");
+    const Json* feat = find_block(plan, "FEATURE_NO_V1");
+    ASSERT_NE(feat, nullptr);
+    const Json* tag = nullptr;
+    for (const auto& e : (*feat)["entities"].arr()) {
+      if (e["type"].str() == "INSERT" && e["name"].str() == "TAG_NO_V1") tag = &e;
+    }
+    ASSERT_NE(tag, nullptr) << "no tag";
+    EXPECT_NEAR((*tag)["insert"][0].num(), centre.x, c.tolerance);
+    EXPECT_NEAR((*tag)["insert"][1].num(), centre.y, c.tolerance);
+  }
 }
 
 TEST_F(Plan2d, LayersCarryTheirColoursLinetypesAndWeights) {

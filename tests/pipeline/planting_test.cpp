@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "base/files.h"
+#include "base/strings.h"
 #include "geo/geos.h"
 #include "pipeline/build_context.h"
 #include "pipeline/build_fixture.h"
@@ -426,6 +427,7 @@ TEST(PlantingResults, EachParcelsRecordIsKeptForTheOverlay) {
   EXPECT_EQ(keys, (std::vector<std::string>{"Lô_1", "Lô_chữ_U", "Lô_1_2", "Lô_hẹp"}));
   EXPECT_EQ(names, (std::vector<std::string>{"Lô 1", "Lô chữ U", "Lô 1!", "Lô hẹp"}));
 
+  ASSERT_EQ(ctx.batch_results.size(), 4u);
   const pipeline::ParcelPlanting& first = ctx.batch_results[0].parcel;
   EXPECT_NEAR(first.center_gps.x, 110.0, 1e-12);
   EXPECT_NEAR(first.center_gps.y, 5.2, 1e-12);
@@ -442,6 +444,7 @@ TEST(PlantingResults, EachParcelsRecordIsKeptForTheOverlay) {
   EXPECT_EQ(first.geoms[0].coords, (std::vector<geo::XY>{{1.5, 2.5}, {18.5, 2.5}}));
   EXPECT_EQ(first.geoms[6].label, "L3-H1");
   EXPECT_EQ(first.geoms[6].coords, (std::vector<geo::XY>{{1.5, 8.5}, {18.5, 8.5}}));
+  ASSERT_FALSE(ctx.batch_results[2].parcel.geoms.empty());
   EXPECT_EQ(ctx.batch_results[2].parcel.geoms[0].coords, (std::vector<geo::XY>{{1.5, 42.5}, {18.5, 42.5}}));
   const pipeline::ParcelPlanting& narrow = ctx.batch_results[3].parcel;
   EXPECT_TRUE(narrow.geoms.empty());
@@ -644,6 +647,35 @@ TEST(PlantingRun, APointOrATwoVertexLineEndsTheBuild) {
   EXPECT_EQ(items.back(), "error: Lỗi luồng phụ: không tạo được đa giác lô từ 2 đỉnh");
   EXPECT_TRUE(fs::exists(b.file("BAO_CAO_PHAN_LUONG_Lô_1.txt")));  // the parcel before keeps its files
   EXPECT_FALSE(fs::exists(b.dir / kDrawing3d));
+}
+
+// A parcel whose ring crosses itself (a bow tie) is laid out over both of
+// the triangles it encloses, as the plan measures it: its area in the
+// report and in the table alike, rows in either lobe.
+TEST(PlantingRun, ASelfCrossingParcelIsLaidOutInBothLobes) {
+  std::vector<geo::KmlFeature> features = farm();
+  // Lobes of 200 m2 each, left and right of the crossing at (20, 90).
+  features.push_back(polygon("Nơ", in_degrees({{0, 80}, {40, 100}, {40, 80}, {0, 100}, {0, 80}})));
+  PlantingBuild b({"4326", "V1", "<default>"}, {6}, features);
+  EXPECT_TRUE(b.run.texts("error").empty()) << b.run.texts("error").front();
+  const auto rows = b.run.table_rows();
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[5], (std::vector<std::string>{"6", "", "Nơ", "400.00 m2", ""}));
+  const auto report = base::split(read(b.file("BAO_CAO_PHAN_LUONG_Nơ.txt")), "\r\n");
+  EXPECT_NE(std::find(report.begin(), report.end(), " - Tổng diện tích lô: 400.00 m2 (0.040 ha)"), report.end())
+      << read(b.file("BAO_CAO_PHAN_LUONG_Nơ.txt"));
+  int left = 0, right = 0;
+  for (const Json* e : b.on_layer("2D_PLANT_ROWS_Nơ")) {
+    double lo = INFINITY, hi = -INFINITY;
+    for (const Json& v : (*e)["points"].arr()) {
+      lo = std::min(lo, v[0].num());
+      hi = std::max(hi, v[0].num());
+    }
+    left += hi < 20;
+    right += lo > 20;
+  }
+  EXPECT_GT(left, 0);
+  EXPECT_GT(right, 0);
 }
 
 // A line of three vertices on one line makes a "parcel" without area: the

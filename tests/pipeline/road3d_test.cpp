@@ -103,6 +103,23 @@ std::map<std::string, Road> build_roads(const std::vector<std::string>& names) {
   return roads;
 }
 
+// The road's two pavement edges and two daylight lines hold n points each:
+// checked before a test reads them point by point.
+::testing::AssertionResult sides_of(const Road& r, size_t n) {
+  if (r.pave.size() != 2 || r.daylight.size() != 2) {
+    return ::testing::AssertionFailure() << r.pave.size() << " pavement edges and " << r.daylight.size()
+                                         << " daylight lines, not two of each";
+  }
+  for (size_t side = 0; side < 2; ++side) {
+    if (r.pave[side].size() != n || r.daylight[side].size() != n) {
+      return ::testing::AssertionFailure() << (side ? "right" : "left") << " side: " << r.pave[side].size()
+                                           << " edge and " << r.daylight[side].size() << " daylight points, not "
+                                           << n;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 struct RoadCase {
   const char* name;
   const char* answer;
@@ -204,8 +221,7 @@ TEST(Roads, FivePolylinesWithEdgesAndDaylightWhereTheyBelong) {
       EXPECT_EQ(e["color"].num(), 256) << "polylines carry only their layer";
     }
     ASSERT_EQ(r.centre.size(), 11u);
-    ASSERT_EQ(r.pave.size(), 2u);
-    ASSERT_EQ(r.daylight.size(), 2u);
+    ASSERT_TRUE(sides_of(r, 11));
 
     // Design heights: the terrain under the line, or 0.7 of the straight
     // grade between its ends and 0.3 of the terrain, averaged over 9 points.
@@ -238,6 +254,7 @@ TEST(Roads, FivePolylinesWithEdgesAndDaylightWhereTheyBelong) {
       expect_near(r.daylight[1][i], {dr.x, dr.y, nearest_height(r.samples, dr)}, "right daylight " + at);
     }
     const std::string pos = c.left_offset == 0 ? "edge" : "center";
+    ASSERT_FALSE(r.items.empty());
     EXPECT_EQ(r.items.front(),
               (std::pair<std::string, std::string>{"log", "Bắt đầu thiết kế đường: Đường thử (" + pos + ")"}));
     EXPECT_EQ(r.items.back(), (std::pair<std::string, std::string>{"log", "--- Đã hoàn thành đường 3D: Đường thử ---"}));
@@ -252,10 +269,8 @@ TEST(Roads, DaylightIsTheFirstStepWhereTheSlopeReachesTheTerrain) {
   for (const SlopeCase& c : kSlopeCases) {
     SCOPED_TRACE(c.name);
     const Road& r = roads.at(c.name);
-    ASSERT_EQ(r.pave.size(), 2u);
-    ASSERT_EQ(r.daylight.size(), 2u);
+    ASSERT_TRUE(sides_of(r, 4));
     for (size_t side = 0; side < 2; ++side) {
-      ASSERT_EQ(r.daylight[side].size(), 4u);
       for (size_t i = 0; i < 4; ++i) {
         const geo::XYZ e = r.pave[side][i];
         const double dir = side == 0 ? 1 : -1;
@@ -275,9 +290,7 @@ TEST(Roads, CentrePointsFollowTheResampling) {
     SCOPED_TRACE(c.name);
     const Road& r = roads.at(c.name);
     EXPECT_EQ(r.centre.size(), c.centre);
-    ASSERT_EQ(r.pave.size(), 2u);
-    EXPECT_EQ(r.pave[0].size(), c.sides);
-    EXPECT_EQ(r.daylight[1].size(), c.sides);
+    EXPECT_TRUE(sides_of(r, c.sides));
   }
 
   // Coinciding vertices: a plan length of 0 gives the grade 0, so the design
@@ -304,7 +317,7 @@ TEST(Roads, CentrePointsFollowTheResampling) {
   EXPECT_EQ(parcel.centre.front().x, parcel.centre.back().x);
   EXPECT_EQ(parcel.centre.front().y, parcel.centre.back().y);
   // Counter-clockwise, left is inside: the first side's left edge is at y = 2.
-  ASSERT_EQ(parcel.pave.size(), 2u);
+  ASSERT_TRUE(sides_of(parcel, 21));
   EXPECT_NEAR(parcel.pave[0][1].y, 2, 1e-9);
 }
 
@@ -313,10 +326,10 @@ TEST(Roads, DaylightSmoothedOverThirteenPointsFromThirteenOn) {
   // point is the mean over the first seven (window 13, cut at the start).
   const auto roads = build_roads({"twelve", "thirteen"});
   const Road& twelve = roads.at("twelve");
-  ASSERT_EQ(twelve.daylight.size(), 2u);
+  ASSERT_TRUE(sides_of(twelve, 12));
   EXPECT_DOUBLE_EQ(twelve.daylight[0].front().x, 0.0);
   const Road& thirteen = roads.at("thirteen");
-  ASSERT_EQ(thirteen.daylight.size(), 2u);
+  ASSERT_TRUE(sides_of(thirteen, 13));
   EXPECT_DOUBLE_EQ(thirteen.daylight[0].front().x, 3.0);
   EXPECT_DOUBLE_EQ(thirteen.daylight[1].back().x, 9.0);
   // The pavement edges are never smoothed.
@@ -355,6 +368,7 @@ TEST(RoadEnds, FailuresPutOneErrorItemAndKeepTheLayers) {
     const char* error_part;
   } cases[] = {
       {"point feature", point("Cột mốc", {kAnchorLon + 1, kAnchorLat}), terrain(along), "không phải là đường"},
+      {"line of one point", local_line("Đường thử", {{1, 0}}), terrain(along), "không phải là đường"},
       {"two samples", local_line("Đường thử", {{0, 0}, {5, 0}}), {{0, 0, 1}, {5, 5, 2}}, "ba điểm"},
       {"samples on one line", local_line("Đường thử", {{0, 0}, {5, 0}}), {{0, 0, 1}, {1, 1, 2}, {2, 2, 3}, {3, 3, 4}},
        "ba điểm"},

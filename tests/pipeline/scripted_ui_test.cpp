@@ -126,6 +126,7 @@ TEST(ScriptedRoadDialog, AnswersInTheDocumentedForm) {
 
 TEST(ScriptedRoadDialog, JsonLineCarriesTheAnswer) {
   const Answered a = ask({"6,1.5,edge,follow"});
+  ASSERT_FALSE(a.events.empty());
   EXPECT_EQ(to_json_line(a.events.back()),
             R"({"type":"ask_road_params","title":"Thiết kế Đường 3D ZELK","text":"Bề rộng nền đường (m):\nTỷ lệ mái taluy (1:m):\nLine đã chọn là:\nChế độ cao độ:","values":["4.0","0.75","center","optimize"],"answer":"6,1.5,edge,follow"})");
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/numtext.h"
 #include "cad/json_lite.h"
 #include "design/local_frame.h"
 #include "geo/proj.h"

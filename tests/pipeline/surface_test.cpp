@@ -16,6 +16,7 @@
 #include "pipeline/fixed_terraces.h"
 #include "pipeline/surface.h"
 #include "pipeline/surface_site.h"
+#include "support/drawing_compare.h"
 
 namespace rc::test {
 namespace {
@@ -27,6 +28,15 @@ const char* const kFinal = "--- ĐÃ HOÀN THÀNH TÁC VỤ ---";
 const char* const kDrawing3d = "3D_Result_contour_Khu_đồi_Site_2024-05-01-101500_.dxf";
 
 std::vector<std::string> lines_of(const std::string& text) { return base::split(text, "\r\n"); }
+
+// Line n (from 0) of a report; a report that is shorter (its lines not
+// ended by CR LF, say) gives a note no expected line equals.
+std::string report_line(const fs::path& file, size_t n) {
+  const std::vector<std::string> lines = lines_of(base::read_file(file));
+  if (n < lines.size()) return lines[n];
+  return "(" + file.filename().string() + " has " + std::to_string(lines.size()) + " lines, no line " +
+         std::to_string(n + 1) + ")";
+}
 
 // Items of the build from the first one with this text on.
 std::vector<Item> items_from(const BuildRun& run, const std::string& first) {
@@ -220,6 +230,14 @@ TEST(DensifyBoundary, PiecesOfTenToTwentyMetresAndTheLastSegmentClosesTheLine) {
 
 // ---------------------------------------------------------------- whole builds
 
+// The number before `unit` in a report line.
+double number_before(const std::string& line, const std::string& unit) {
+  const size_t end = line.find(unit);
+  const size_t start = line.rfind(' ', end - 1) + 1;
+  return *base::parse_real(line.substr(start, end - start));
+}
+
+
 // The oracle's figures for the 3D drawing of the build in dir.
 Json run_oracle(const ScratchDir& dir, const std::string& input) {
   {
@@ -288,8 +306,22 @@ TEST(SurfaceBuild, ContoursMeshAndTerraceLengthsMatchIndependentReaders) {
   EXPECT_LE(faces["max_z_off_plane"].num(), 1e-5);
   EXPECT_NEAR(faces["area"].num() / o["mesh_area_ref"].num(), 1.0, 1e-6);
 
+  // The parcel's east end lies beyond the samples: the share of its area
+  // outside their hull, as OGR measures it, is in the build's one warning.
+  const double outside = 100 * (1 - o["mesh_area_ref"].num() / o["boundary_area"].num());
+  std::vector<std::string> warned;
+  for (const std::string& t : run.texts("log")) {
+    if (t.find("nằm ngoài vùng có dữ liệu cao độ") != std::string::npos) warned.push_back(t);
+  }
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(warned[0].rfind("Cảnh báo: ", 0), 0u) << warned[0];
+  const std::string rest = "% Đồi A nằm ngoài vùng có dữ liệu cao độ; cao độ ở đó lấy theo điểm đo gần nhất.";
+  EXPECT_NEAR(number_before(warned[0], rest), outside, 0.05 + 1e-9) << warned[0];
+  EXPECT_GT(outside, 1);
+
   // Fixed terraces: one report line per bench whose outer edge has pieces.
   const auto report = lines_of(base::read_file(dir / "REPORT_contour_Đồi_A.txt"));
+  ASSERT_GE(report.size(), 19u) << "the report has " << report.size() << " lines";
   const auto heading = std::find(report.begin(), report.end(), "CHI TIẾT TỪNG TẦNG:");
   ASSERT_NE(heading, report.end());
   std::vector<std::string> expected;
@@ -341,6 +373,8 @@ TEST(SurfaceBuild, ItemsOfAFeatureComeInTheOrderOfItsSteps) {
       {"log", "--- Đang khởi tạo thông số và xử lý 3D cho Đồi A ---"},
       {"log", "--- Đồi A : Đang tính toán cao độ ranh giới cho " + std::to_string(points) + " điểm..."},
       {"log", "--- Hoàn thành tính toán cao độ ranh giới Đồi A ---"},
+      // 9 x 9 samples cover the parcel's western end only.
+      {"log", "Cảnh báo: 88.6% Đồi A nằm ngoài vùng có dữ liệu cao độ; cao độ ở đó lấy theo điểm đo gần nhất."},
       {"log", "--- Đang tạo bề mặt lưới 3D bám ranh Đồi A ---"},
       {"log", "Đồi A :Đang Vẽ đồng mức"},
   };
@@ -372,9 +406,8 @@ TEST(SurfaceBuild, ItemsOfAFeatureComeInTheOrderOfItsSteps) {
       << box->text;
   EXPECT_TRUE(box->text.ends_with("m\n- File báo cáo: REPORT_contour_Đồi_A.txt")) << box->text;
   EXPECT_EQ((box + 1)->text, "Đồi A : Đã vẽ xong Layer Bao ranh (Z thực cho giật cấp theo đồng mức)");
-  const auto report = lines_of(base::read_file(dir / "REPORT_contour_Đồi_A.txt"));
-  EXPECT_EQ(report[12], "- Khoảng cách tầng (Interval): 3.0 m");
-  EXPECT_EQ(report[13], "- Tỷ lệ băng phẳng: 50%");
+  EXPECT_EQ(report_line(dir / "REPORT_contour_Đồi_A.txt", 12), "- Khoảng cách tầng (Interval): 3.0 m");
+  EXPECT_EQ(report_line(dir / "REPORT_contour_Đồi_A.txt", 13), "- Tỷ lệ băng phẳng: 50%");
 }
 
 TEST(SurfaceBuild, FeaturesWithoutABoundaryPolygonAreSkippedAndTheBuildGoesOn) {
@@ -428,6 +461,7 @@ TEST(SurfaceBuild, FeaturesAndSamplesThatCannotBeConvertedAreLeftOut) {
   // The plan lists the good parcel only; the surface is built for it alone.
   const auto rows = run.table_rows();
   ASSERT_EQ(rows.size(), 1u);
+  ASSERT_GE(rows[0].size(), 3u);
   EXPECT_EQ(rows[0][2], "Đồi A");
   EXPECT_TRUE(feature_items(run, "Lô NaN").size() <= 1);
   EXPECT_TRUE(run.logged("Vẽ xong đồng mức Đồi A . Đang vẽ đường bao ranh..."));
@@ -478,13 +512,6 @@ TEST(SurfaceBuild, MeshWithoutTrianglesIsSkippedAndTheFeatureGoesOn) {
 // plan counts the area of the two triangles it encloses, with a warning.
 std::vector<geo::XY> bow_tie() {
   return {{105.8008, 21.0008}, {105.8020, 21.0020}, {105.8020, 21.0008}, {105.8008, 21.0020}, {105.8008, 21.0008}};
-}
-
-// The number before `unit` in a report line.
-double number_before(const std::string& line, const std::string& unit) {
-  const size_t end = line.find(unit);
-  const size_t start = line.rfind(' ', end - 1) + 1;
-  return *base::parse_real(line.substr(start, end - start));
 }
 
 // The surface works on the two triangles of such a parcel, as the plan
@@ -558,13 +585,13 @@ TEST(SurfaceBuild, FeaturesOfOneSanitisedNameShareLayersButKeepTheirRecordsAndRe
     EXPECT_FALSE(entry.alldata.has_value()) << key;
     EXPECT_EQ(entry.contour_cs->levels, *pipeline::contour_levels(ctx->p.alts, 2)) << key;
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"Lô_1", "Lô_1_2", "Lô_1_2_2"}));
+  ASSERT_EQ(keys, (std::vector<std::string>{"Lô_1", "Lô_1_2", "Lô_1_2_2"}));
   // Each feature's own lines: the two squares lie on different ground.
   EXPECT_NE(ctx->fatherof_all_plots_data.find("Lô_1")->contour_cs->allsegs,
             ctx->fatherof_all_plots_data.find("Lô_1_2")->contour_cs->allsegs);
   EXPECT_EQ(folder_files(dir.path()), (std::vector<std::string>{"REPORT_contour_Lô_1.txt", "REPORT_contour_Lô_1_2.txt",
                                                                 "REPORT_contour_Lô_1_2_2.txt"}));
-  EXPECT_EQ(lines_of(base::read_file(dir / "REPORT_contour_Lô_1_2.txt"))[2], "--- KHU: Lô 1! ---");
+  EXPECT_EQ(report_line(dir / "REPORT_contour_Lô_1_2.txt", 2), "--- KHU: Lô 1! ---");
   EXPECT_EQ(ctx->doc.layer_names(),
             (std::vector<std::string>{"0", "3D-CONTOUR_3D_Lô_1", "3D-TERRACE_LINES_Lô_1", "3D-CONTOUR_3D_Lô_1_2",
                                       "3D-TERRACE_LINES_Lô_1_2"}));
@@ -590,15 +617,15 @@ TEST(SurfaceBuild, LongNamesAlikeInTheirFirstBytesKeepTheirOwnReports) {
   const std::string first = base::fit_file_name("REPORT_contour_" + stem + "1.txt");
   const std::string second = base::numbered_file_name("REPORT_contour_" + stem + "2.txt", 2);
   EXPECT_EQ(folder_files(dir.path()), (std::vector<std::string>{first, second}));
-  EXPECT_EQ(lines_of(base::read_file(dir / first))[2], "--- KHU: " + stem + "1 ---");
-  EXPECT_EQ(lines_of(base::read_file(dir / second))[2], "--- KHU: " + stem + "2 ---");
+  EXPECT_EQ(report_line(dir / first, 2), "--- KHU: " + stem + "1 ---");
+  EXPECT_EQ(report_line(dir / second, 2), "--- KHU: " + stem + "2 ---");
 }
 
 // ---------------------------------------------------------------- fixed terraces
 
 std::string without_date(const std::string& report) {
   auto l = lines_of(report);
-  l.at(3).clear();
+  if (l.size() > 3) l[3].clear();
   return base::join(l, "\r\n");
 }
 
@@ -612,7 +639,7 @@ TEST(FixedTerraces, CancelledDialogGivesTheIntervalAndSevenTenths) {
   EXPECT_TRUE(a.logged("Đồi A : Thông số cắt tầng: Khoảng cách=2.0m, Tỷ lệ phẳng=0.7"));
   EXPECT_EQ(without_date(base::read_file(cancelled / "REPORT_contour_Đồi_A.txt")),
             without_date(base::read_file(confirmed / "REPORT_contour_Đồi_A.txt")));
-  EXPECT_EQ(base::read_file(cancelled / kDrawing3d), base::read_file(confirmed / kDrawing3d));
+  EXPECT_TRUE(same_drawing_files(confirmed / kDrawing3d, cancelled / kDrawing3d));
 }
 
 TEST(FixedTerraces, RefusedEntriesShowTheWarningAndTheCorrectedOnesAreUsed) {
@@ -625,7 +652,7 @@ TEST(FixedTerraces, RefusedEntriesShowTheWarningAndTheCorrectedOnesAreUsed) {
   }
   EXPECT_EQ(warnings, std::vector<std::string>(3, "Lỗi: Vui lòng nhập số hợp lệ!"));
   EXPECT_TRUE(run.logged("Đồi A : Thông số cắt tầng: Khoảng cách=3.0m, Tỷ lệ phẳng=-0.2"));
-  EXPECT_EQ(lines_of(base::read_file(dir / "REPORT_contour_Đồi_A.txt"))[13], "- Tỷ lệ băng phẳng: -20%");
+  EXPECT_EQ(report_line(dir / "REPORT_contour_Đồi_A.txt", 13), "- Tỷ lệ băng phẳng: -20%");
 }
 
 TEST(FixedTerraces, AReportThatCannotBeWrittenIsReportedAndTheBuildGoesOn) {

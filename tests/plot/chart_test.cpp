@@ -174,6 +174,8 @@ TEST(Axes, GridLinesAreDashedAtTheTicks) {
   g.minor = true;
   ax.draw_grid(g);
   // Along a major grid line some pixels are ink and some are gaps.
+  ASSERT_GE(ax.x_ticks().major.size(), 2u);
+  ASSERT_FALSE(ax.x_ticks().minor.empty());
   const int x = static_cast<int>(std::lround(ax.px(ax.x_ticks().major[1])));
   int ink = 0, gaps = 0;
   for (int y = static_cast<int>(ax.area().y) + 2; y < static_cast<int>(ax.area().bottom()) - 2; ++y) {

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -108,6 +112,38 @@ TEST(HeightBandRaster, ViewBeyondTheGridLeavesTheRestWhite) {
   EXPECT_EQ(p.canvas.pixel_hex(80, 100), "#ff6666");
   EXPECT_EQ(p.canvas.pixel_hex(95, 100), "#0000ff");
   EXPECT_EQ(p.canvas.pixel_hex(120, 100), "#ffffff");
+}
+
+// A height exactly on a level takes the band above it; the highest level
+// closes the last band. Levels 0.05 apart near 512 m are no exact multiples
+// in doubles: at most of them the height's distance from the lowest level,
+// over the step, falls just short of the level's number, and the pixel
+// must still take the upper band.
+TEST(HeightBandRaster, AHeightExactlyOnALevelTakesTheBandAboveIt) {
+  HeightBands bands = height_bands(512.31, 513.02, 26, ColorRamp::spectral_r(), 1);
+  const std::vector<double>& lv = bands.levels;
+  ASSERT_GE(lv.size(), 10u);
+  // One colour of our own per band, each different.
+  for (size_t i = 0; i < bands.colors.size(); ++i) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02x%02x00", static_cast<unsigned>(10 * i), static_cast<unsigned>(250 - 10 * i));
+    bands.colors[i] = Color::hex(hex);
+  }
+  const double step = (lv.back() - lv.front()) / static_cast<double>(lv.size() - 1);
+  int slips = 0;
+  for (size_t k = 0; k < lv.size(); ++k) {
+    SCOPED_TRACE("level " + std::to_string(k) + " at " + std::to_string(lv[k]));
+    slips += std::floor((lv[k] - lv.front()) / step) < static_cast<double>(k);
+    // A flat grid at the level fills the whole area.
+    const std::vector<double> z(4, lv[k]);
+    const HeightGrid grid{0, 0, 10, 10, 2, 2, z.data()};
+    Canvas canvas(1, 1, 100);
+    draw_height_bands(Axes(canvas, Axes::FixedArea{Rect{20, 20, 60, 60}}, {0, 10}, {0, 10}, {}), grid, bands);
+    const size_t band = std::min(k, bands.colors.size() - 1);
+    EXPECT_EQ(canvas.pixel_hex(50, 50), bands.colors[band].hex_text())
+        << "the band below is " << (band ? bands.colors[band - 1].hex_text() : "none");
+  }
+  EXPECT_GT(slips, 0) << "no level shows the rounding slip";
 }
 
 int inked(const Canvas& c, int x0, int y0, int x1, int y1) {

@@ -86,6 +86,7 @@ TEST_F(PickerWindowTest, OpensOnTheHeightMapWithBarParcelsAndTitle) {
   const std::string photo = tk.call(w.canvas(), "itemcget", 1, "-image").str();
   auto photo_color = [&](int x, int y) {
     const auto rgb = tk.call(photo, "get", x, y).to_list();
+    if (rgb.size() != 3) return "(" + std::to_string(rgb.size()) + " colour values)";
     char buf[8];
     std::snprintf(buf, sizeof buf, "#%02x%02x%02x", int(rgb[0].to_int()), int(rgb[1].to_int()), int(rgb[2].to_int()));
     return std::string(buf);
@@ -96,6 +97,7 @@ TEST_F(PickerWindowTest, OpensOnTheHeightMapWithBarParcelsAndTitle) {
   EXPECT_NE(photo_color(mx, my), "#ffffff");
   const auto edge = pixel(w, {148, 59});
   const auto red = tk.call(photo, "get", edge.first, edge.second).to_list();
+  ASSERT_EQ(red.size(), 3u);
   EXPECT_GT(red[0].to_int(), 200);
   EXPECT_LT(red[1].to_int(), 90);
   EXPECT_LT(red[2].to_int(), 90);
@@ -215,6 +217,7 @@ TEST_F(PickerWindowTest, CrosshairFollowsThePointerOverTheMapOnly) {
   ASSERT_EQ(lines.size(), 2u);
   for (const gui::Obj& l : lines) EXPECT_EQ(tk.call(w.canvas(), "itemcget", l, "-state").str(), "normal");
   const auto horizontal = tk.call(w.canvas(), "coords", lines[0]).to_list();
+  ASSERT_EQ(horizontal.size(), 4u);
   EXPECT_NEAR(horizontal[1].to_double(), p.second, 1e-9);
   EXPECT_NEAR(horizontal[0].to_double(), w.model().map().x, 1e-9);
   EXPECT_NEAR(horizontal[2].to_double(), w.model().map().right(), 1e-9);

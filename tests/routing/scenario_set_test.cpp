@@ -54,18 +54,40 @@ std::vector<std::string> table_names() {
   return out;
 }
 
+// Every row: the weights the router reads and the text the log shows, which
+// must say the same numbers.
 TEST(ScenarioTable, RowsAndTheirLogTexts) {
-  EXPECT_EQ(table_names(), (std::vector<std::string>{"Doc_Thap_1", "Doc_Thap_2", "Doc_Thap_3", "Ky_Thuat_4",
-                                                     "Ky_Thuat_5", "Ky_Thuat_6", "Duong_Thang_7", "Duong_Thang_8",
-                                                     "Duong_Thang_9", "Duong_Thang_10"}));
+  struct Row {
+    const char* name;
+    double slope_p, dist_w;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"Doc_Thap_1", 200, 1.0, "{'name': 'Doc_Thap_1', 'slope_p': 200, 'dist_w': 1.0}"},
+      {"Doc_Thap_2", 150, 1.2, "{'name': 'Doc_Thap_2', 'slope_p': 150, 'dist_w': 1.2}"},
+      {"Doc_Thap_3", 100, 1.5, "{'name': 'Doc_Thap_3', 'slope_p': 100, 'dist_w': 1.5}"},
+      {"Ky_Thuat_4", 60, 3.0, "{'name': 'Ky_Thuat_4', 'slope_p': 60, 'dist_w': 3.0}"},
+      {"Ky_Thuat_5", 40, 5.0, "{'name': 'Ky_Thuat_5', 'slope_p': 40, 'dist_w': 5.0}"},
+      {"Ky_Thuat_6", 30, 7.0, "{'name': 'Ky_Thuat_6', 'slope_p': 30, 'dist_w': 7.0}"},
+      {"Duong_Thang_7", 10, 15.0, "{'name': 'Duong_Thang_7', 'slope_p': 10, 'dist_w': 15.0}"},
+      {"Duong_Thang_8", 5, 25.0, "{'name': 'Duong_Thang_8', 'slope_p': 5, 'dist_w': 25.0}"},
+      {"Duong_Thang_9", 2, 40.0, "{'name': 'Duong_Thang_9', 'slope_p': 2, 'dist_w': 40.0}"},
+      {"Duong_Thang_10", 0, 60.0, "{'name': 'Duong_Thang_10', 'slope_p': 0, 'dist_w': 60.0}"},
+  };
+  ASSERT_EQ(kScenarioTable.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const WeightScenario& s = kScenarioTable[i];
+    SCOPED_TRACE("row " + std::to_string(i + 1));
+    EXPECT_EQ(s.name, rows[i].name);
+    EXPECT_EQ(s.slope_p, std::optional<double>(rows[i].slope_p));
+    EXPECT_EQ(s.dist_w, std::optional<double>(rows[i].dist_w));
+    EXPECT_EQ(s.text, rows[i].text);
+  }
   // Slope weights fall while distance weights rise.
   for (size_t i = 1; i < kScenarioTable.size(); ++i) {
     EXPECT_LT(*kScenarioTable[i].slope_p, *kScenarioTable[i - 1].slope_p);
     EXPECT_GT(*kScenarioTable[i].dist_w, *kScenarioTable[i - 1].dist_w);
   }
-  EXPECT_EQ(kScenarioTable.front().text, "{'name': 'Doc_Thap_1', 'slope_p': 200, 'dist_w': 1.0}");
-  EXPECT_EQ(kScenarioTable.back().text, "{'name': 'Duong_Thang_10', 'slope_p': 0, 'dist_w': 60.0}");
-  EXPECT_EQ(kScenarioTable[1].text, "{'name': 'Doc_Thap_2', 'slope_p': 150, 'dist_w': 1.2}");
 }
 
 struct StubCase {
@@ -135,6 +157,7 @@ TEST(ScenarioSet, ErrorInTheFourthScenarioStopsTheSet) {
   EXPECT_THROW(run_scenarios(kScenarioTable, route, j.log()), std::runtime_error);
   EXPECT_EQ(j.count("log:"), 4);
   EXPECT_EQ(j.count("route:"), 4);
+  ASSERT_FALSE(j.lines.empty());
   EXPECT_EQ(j.lines.back(), "route:Ky_Thuat_4");
 }
 
@@ -150,6 +173,7 @@ TEST(ScenarioSet, ScenarioWithoutDistanceWeightStopsTheSet) {
     Journal j;
     EXPECT_THROW(generate_scenarios(table, points, terrain, box(g, -1, -1, 19, 19), j.log()), std::invalid_argument);
     EXPECT_EQ(j.count("log:"), 3);
+    ASSERT_FALSE(j.lines.empty());
     EXPECT_EQ(j.lines.back(), "log:Đang dựng cho kịch bản {'name': 'Thieu_dist_w'}");
   }
 }

@@ -1,6 +1,8 @@
 #include "support/gui_support.h"
 
+#include <X11/Xatom.h>
 #include <gtest/gtest.h>
+#include <tk.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "gui/window.h"
 #include "support/test_support.h"
 
 namespace rc::test {
@@ -258,6 +261,46 @@ void screenshot(const std::filesystem::path& png) {
 }  // namespace rc::test
 
 namespace rc::test {
+
+TaskBar::TaskBar(gui::Interp& tk, int height) : tk_(tk) {
+  const int sw = static_cast<int>(tk_.call("winfo", "screenwidth", ".").to_int());
+  const int sh = static_cast<int>(tk_.call("winfo", "screenheight", ".").to_int());
+  tk_.call("toplevel", top_, "-background", "#203040");
+  tk_.call("wm", "attributes", top_, "-type", "dock");
+  tk_.call("wm", "geometry", top_,
+           std::to_string(sw) + "x" + std::to_string(height) + "+0+" + std::to_string(sh - height));
+  EXPECT_TRUE(pump_until(tk_, [&] { return tk_.call("winfo", "ismapped", top_).to_bool(); }));
+  // The strut goes on the window the manager manages: Tk's wrapper, the
+  // parent of the toplevel's own window.
+  Display* display = Tk_Display(tk_.main_window());
+  const Window inner = std::stoul(tk_.call("winfo", "id", top_).str(), nullptr, 0);
+  Window root = 0, wrapper = 0, *children = nullptr;
+  unsigned int count = 0;
+  const Status queried = XQueryTree(display, inner, &root, &wrapper, &children, &count);
+  if (children) XFree(children);
+  if (!queried) {
+    ADD_FAILURE() << "the task bar's window has no parent";
+    return;
+  }
+  // left, right, top, bottom, then the start and end of each edge's strip.
+  const long partial[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, sw - 1};
+  XChangeProperty(display, wrapper, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(partial), 12);
+  XChangeProperty(display, wrapper, XInternAtom(display, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(partial), 4);
+  XFlush(display);
+  EXPECT_TRUE(pump_until(tk_, [&] {
+    const gui::ScreenArea a = gui::usable_area(tk_);
+    return a.y + a.height <= sh - height;
+  })) << "the window manager did not reserve the task bar's strip";
+}
+
+TaskBar::~TaskBar() {
+  try {
+    if (tk_.widget_exists(top_)) tk_.call("destroy", top_);
+  } catch (const gui::TclError&) {
+  }
+}
 
 bool screenshot_of(gui::Interp& tk, const std::string& window, const std::filesystem::path& png,
                    const std::function<bool()>& shows, int tries) {

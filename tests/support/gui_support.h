@@ -131,6 +131,25 @@ class GuiWatchdog {
   Hard* hard_;
 };
 
+// A task bar `height` pixels tall along the bottom of the screen, as a
+// desktop's panel: a dock window that reserves its edge
+// (_NET_WM_STRUT_PARTIAL), so that the window manager leaves the strip out
+// of the work area it publishes (gui::usable_area). The constructor returns
+// once the work area has shrunk (a failed test otherwise); the bar goes
+// with the object.
+class TaskBar {
+ public:
+  TaskBar(gui::Interp& tk, int height);
+  ~TaskBar();
+  TaskBar(const TaskBar&) = delete;
+  TaskBar& operator=(const TaskBar&) = delete;
+  const std::string& window() const { return top_; }
+
+ private:
+  gui::Interp& tk_;
+  std::string top_ = ".rc_test_task_bar";
+};
+
 // Saves the whole X screen as PNG with ImageMagick's import.
 void screenshot(const std::filesystem::path& png);
 // Raises `window` and saves the screen until `shows` finds it whole in the

@@ -254,6 +254,7 @@ TEST_F(PathLabelTest, BlockNameAndInsert) {
   // An empty text still makes its block and inserts it.
   const std::string empty = draw_text_on_path(font, geos, "", l, {0, 0}, 0.0, 1.0, 0.5, doc.modelspace(), doc, "NHAN");
   EXPECT_TRUE(std::regex_match(empty, std::regex("GRP__[0-9a-f]{4}"))) << empty;
+  ASSERT_TRUE(doc.find_block(empty));
   EXPECT_EQ(doc.find_block(empty)->entity_count(), 0u);
   EXPECT_EQ(doc.modelspace().entity_count(), 2u);
 

@@ -19,10 +19,6 @@ const double kMetresPerDegLon = 111'320.0 * std::cos(21.0 * std::numbers::pi / 1
 
 geo::XY to_lonlat(double x, double y) { return {kLon0 + x / kMetresPerDegLon, kLat0 + y / kMetresPerDegLat}; }
 
-struct Hill {
-  double x, y, height, radius;
-};
-
 // An octagon of the given area around (0, 0): corners at even angles with
 // their distances jittered by up to a fifth, scaled to the area exactly.
 std::vector<geo::XY> octagon(double area, std::mt19937& rng) {
@@ -54,6 +50,15 @@ std::string xml_text(const std::string& s) {
 
 }  // namespace
 
+double Terrain::at(double x, double y) const {
+  double z = 200 + gx * x + gy * y;
+  for (const Hill& h : hills) {
+    const double d2 = (x - h.x) * (x - h.x) + (y - h.y) * (y - h.y);
+    if (d2 < 16 * h.radius * h.radius) z += h.height * std::exp(-d2 / (h.radius * h.radius));
+  }
+  return z;
+}
+
 HillSite make_hill_site(const HillSiteSpec& spec) {
   if (!(spec.hectares > 0) || !(spec.spacing > 0)) throw std::invalid_argument("hill site: area and spacing > 0");
   std::mt19937 rng(spec.seed);
@@ -67,34 +72,27 @@ HillSite make_hill_site(const HillSiteSpec& spec) {
 
   // Hills spread over the sampled box, a few tens of metres high, their
   // widths of the order of the space each one has.
+  HillSite site;
   const int hill_count = std::max(1, static_cast<int>(std::lround(spec.hectares / spec.hectares_per_hill)));
   const double room = std::sqrt(spec.hectares_per_hill * 10'000);
   std::uniform_real_distribution<double> ux(minx, maxx), uy(miny, maxy), uh(8, 35), ur(0.35 * room, 0.8 * room);
-  std::vector<Hill> hills;
-  for (int k = 0; k < hill_count; ++k) hills.push_back({ux(rng), uy(rng), uh(rng), ur(rng)});
+  for (int k = 0; k < hill_count; ++k) site.terrain.hills.push_back({ux(rng), uy(rng), uh(rng), ur(rng)});
   std::uniform_real_distribution<double> tilt(-0.04, 0.04);
-  const double gx = tilt(rng), gy = tilt(rng);
-  const auto height = [&](double x, double y) {
-    double z = 200 + gx * x + gy * y;
-    for (const Hill& h : hills) {
-      const double d2 = (x - h.x) * (x - h.x) + (y - h.y) * (y - h.y);
-      if (d2 < 16 * h.radius * h.radius) z += h.height * std::exp(-d2 / (h.radius * h.radius));
-    }
-    return z;
-  };
+  site.terrain.gx = tilt(rng);
+  site.terrain.gy = tilt(rng);
 
-  HillSite site;
+  site.parcel_ring = ring;
   site.parcel.name = spec.name;
   site.parcel.geometry.kind = geo::GeomKind::Polygon;
   for (const geo::XY& p : ring) site.parcel.geometry.coords.push_back(to_lonlat(p.x, p.y));
-  const int nx = static_cast<int>(std::floor((maxx - minx) / spec.spacing)) + 1;
-  const int ny = static_cast<int>(std::floor((maxy - miny) / spec.spacing)) + 1;
+  const int nx = static_cast<int>(std::ceil((maxx - minx) / spec.spacing)) + 1;
+  const int ny = static_cast<int>(std::ceil((maxy - miny) / spec.spacing)) + 1;
   site.samples.reserve(static_cast<std::size_t>(nx) * ny);
   for (int j = 0; j < ny; ++j) {
     for (int i = 0; i < nx; ++i) {
       const double x = minx + i * spec.spacing, y = miny + j * spec.spacing;
       const geo::XY ll = to_lonlat(x, y);
-      site.samples.push_back({ll.x, ll.y, height(x, y)});
+      site.samples.push_back({ll.x, ll.y, site.terrain.at(x, y)});
     }
   }
   if (spec.outlier) {
@@ -105,27 +103,6 @@ HillSite make_hill_site(const HillSiteSpec& spec) {
     s.z = spec.outlier_is_height ? *spec.outlier : s.z + *spec.outlier;
   }
   return site;
-}
-
-pipeline::BuildParams build_params(const HillSite& site, const std::string& mode, const std::string& kml_path,
-                                   const std::string& output_folder) {
-  pipeline::BuildParams p;
-  p.mode = mode;
-  p.kml_path = kml_path;
-  p.output_folder = output_folder;
-  p.features = {site.parcel};
-  p.idx = 0;
-  p.selected_indices = {0};
-  p.selected_name = site.parcel.name;
-  p.namemask = "site";
-  p.timemask = "2026-01-01-080000";
-  p.elevation_type = "txt";
-  for (const Sample& s : site.samples) {
-    p.lons.push_back(s.lon);
-    p.lats.push_back(s.lat);
-    p.alts.push_back(s.z);
-  }
-  return p;
 }
 
 void write_kml(const HillSite& site, const std::string& path) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "geo/feature.h"
-#include "pipeline/build_params.h"
 
 namespace rc::site {
 
@@ -20,7 +19,7 @@ struct HillSiteSpec {
   std::uint32_t seed = 1;    // every random choice follows from it
   double spacing = 5;        // metres between samples
   double hectares_per_hill = 2;
-  double margin = 30;        // samples reach this far beyond the parcel's box, metres
+  double margin = 30;        // samples reach at least this far beyond the parcel's box, metres
   // One sample moved by this many metres (or set to this height when
   // outlier_is_height), near the parcel's centre: what a height service's
   // gap or glitch gives.
@@ -33,17 +32,26 @@ struct Sample {
   double lon = 0, lat = 0, z = 0;
 };
 
+// The ground in the site's own metres (x east, y north of the parcel's
+// centre): a tilted plane with Gaussian hills on it.
+struct Terrain {
+  struct Hill {
+    double x, y, height, radius;
+  };
+  double gx = 0, gy = 0;  // tilt
+  std::vector<Hill> hills;
+
+  double at(double x, double y) const;
+};
+
 struct HillSite {
-  geo::KmlFeature parcel;       // WGS84 degrees
-  std::vector<Sample> samples;  // row by row, south to north
+  geo::KmlFeature parcel;            // WGS84 degrees
+  std::vector<geo::XY> parcel_ring;  // the same ring in the site's metres, closed
+  Terrain terrain;
+  std::vector<Sample> samples;  // row by row, south to north (the outlier included)
 };
 
 HillSite make_hill_site(const HillSiteSpec& spec);
-
-// The site as a build's record: the parcel as the only feature, selected,
-// in the mode given, with every sample.
-pipeline::BuildParams build_params(const HillSite& site, const std::string& mode, const std::string& kml_path,
-                                   const std::string& output_folder);
 
 // The site as a user's files: a KML holding the parcel and the elevation
 // service's tab-separated answer (header, then id, latitude, longitude,

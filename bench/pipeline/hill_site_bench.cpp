@@ -1,0 +1,152 @@
+// Whole surface builds on generated hilly sites (tools/site): a parcel of
+// 100 or 400 ha over one Gaussian hill per 2 ha, heights on a 5 m lattice,
+// contours every metre, no mesh.
+//  - BM_AdaptiveVsFixed/<ha>/<seed>: the slope-adaptive terraces (the terrace
+//    dialog's presets) beside the fixed-interval terraces (its presets) on the
+//    same site; the time is the adaptive build's, "fixed_ms" the fixed
+//    build's and "ratio" the one over the other;
+//  - BM_AdaptiveOutlier/<case>: the adaptive build of the 100 ha site with one
+//    sample 1,000 m or 10,000 m too high, or at -9999 (what height services
+//    give for a gap);
+//  - BM_AdaptiveHuge: a 10,000 ha parcel sampled every 250 m.
+// Each run counts the sub-plots and levels it drew and the error items it
+// put. Peak memory is the process's high-water mark: run one benchmark per
+// process (--benchmark_filter) for a figure of its own.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pipeline/scripted_ui.h"
+#include "pipeline/worker.h"
+#include "site/hill_site.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kFixed = {"3405", "V1", "no", "1", "yes", "<default>"};
+const std::vector<std::string> kAdaptive = {"3405", "V1", "no", "1", "no", "yes", "<default>"};
+
+struct BuildOutcome {
+  double seconds = 0;
+  int levels = 0;     // terrace levels drawn
+  int errors = 0;     // "error" items
+  bool ended = false; // the last item is the final "done"
+};
+
+// The site as a build's record: the parcel as the only feature, selected.
+rc::pipeline::BuildParams build_params(const rc::site::HillSite& site, const std::string& kml_path,
+                                       const std::string& output_folder) {
+  rc::pipeline::BuildParams p;
+  p.mode = "contour";
+  p.kml_path = kml_path;
+  p.output_folder = output_folder;
+  p.features = {site.parcel};
+  p.selected_indices = {0};
+  p.selected_name = site.parcel.name;
+  p.namemask = "site";
+  p.timemask = "2026-01-01-080000";
+  p.elevation_type = "txt";
+  for (const rc::site::Sample& s : site.samples) {
+    p.lons.push_back(s.lon);
+    p.lats.push_back(s.lat);
+    p.alts.push_back(s.z);
+  }
+  return p;
+}
+
+BuildOutcome build(const rc::site::HillSite& site, const std::vector<std::string>& answers) {
+  const fs::path folder = fs::temp_directory_path() / ("ridgecraft-hill-bench-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const auto params = build_params(site, (folder / "site.kml").string(), folder.string());
+  rc::pipeline::ScriptedBuildUi ui(answers);
+  const auto start = std::chrono::steady_clock::now();
+  rc::pipeline::worker_build_3d(params, ui);
+  BuildOutcome out;
+  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto items = ui.log_items();
+  for (const auto& [kind, text] : items) {
+    if (kind == "error") ++out.errors;
+    if (kind == "log" && (text.find("Đang vẽ tầng") != std::string::npos)) ++out.levels;
+  }
+  out.ended = !items.empty() && items.back().first == "done";
+  fs::remove_all(folder);
+  return out;
+}
+
+void peak_memory(benchmark::State& state) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_AdaptiveVsFixed(benchmark::State& state) {
+  rc::site::HillSiteSpec spec;
+  spec.hectares = static_cast<double>(state.range(0));
+  spec.seed = static_cast<std::uint32_t>(state.range(1));
+  const rc::site::HillSite site = rc::site::make_hill_site(spec);
+  for (auto _ : state) {
+    const BuildOutcome fixed = build(site, kFixed);
+    const BuildOutcome adaptive = build(site, kAdaptive);
+    state.SetIterationTime(adaptive.seconds);
+    state.counters["fixed_ms"] = fixed.seconds * 1000;
+    state.counters["ratio"] = adaptive.seconds / fixed.seconds;
+    state.counters["levels"] = adaptive.levels;
+    state.counters["errors"] = adaptive.errors;
+    if (!adaptive.ended || !fixed.ended) state.SkipWithError("a build did not end with its final item");
+  }
+  peak_memory(state);
+}
+BENCHMARK(BM_AdaptiveVsFixed)
+    ->Args({100, 1})
+    ->Args({100, 2})
+    ->Args({100, 3})
+    ->Args({400, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Argument: 0 a sample 1,000 m too high, 1 one 10,000 m too high, 2 one at -9999.
+void BM_AdaptiveOutlier(benchmark::State& state) {
+  rc::site::HillSiteSpec spec;
+  spec.hectares = 100;
+  spec.seed = 1;
+  const double outliers[] = {1000, 10000, -9999};
+  spec.outlier = outliers[state.range(0)];
+  spec.outlier_is_height = state.range(0) == 2;
+  const rc::site::HillSite site = rc::site::make_hill_site(spec);
+  for (auto _ : state) {
+    const BuildOutcome adaptive = build(site, kAdaptive);
+    state.SetIterationTime(adaptive.seconds);
+    state.counters["levels"] = adaptive.levels;
+    state.counters["errors"] = adaptive.errors;
+    if (!adaptive.ended) state.SkipWithError("the build did not end with its final item");
+  }
+  peak_memory(state);
+}
+BENCHMARK(BM_AdaptiveOutlier)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AdaptiveHuge(benchmark::State& state) {
+  rc::site::HillSiteSpec spec;
+  spec.hectares = 10'000;
+  spec.seed = 1;
+  spec.spacing = 250;
+  const rc::site::HillSite site = rc::site::make_hill_site(spec);
+  for (auto _ : state) {
+    const BuildOutcome adaptive = build(site, kAdaptive);
+    state.SetIterationTime(adaptive.seconds);
+    state.counters["levels"] = adaptive.levels;
+    state.counters["errors"] = adaptive.errors;
+    if (!adaptive.ended) state.SkipWithError("the build did not end with its final item");
+  }
+  peak_memory(state);
+}
+BENCHMARK(BM_AdaptiveHuge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
