@@ -343,7 +343,7 @@ TEST(CliProjectFolder, TwoLaunchesInTheSameSecondKeepTheirOutputsApart) {
   const CommandResult results[] = {first.get(), second.get()};
   const std::string name = "planting_Lô_Chè_1_2024-01-02-030405";
   std::set<std::string> spacings;
-  for (const std::string namemask : {name, name + "_2"}) {
+  for (const std::string& namemask : {name, name + "_2"}) {
     SCOPED_TRACE(namemask);
     const fs::path folder = dir.path() / base::path_from_utf8(namemask);
     ASSERT_TRUE(fs::is_directory(folder));

@@ -169,7 +169,7 @@ TEST(Step2Folder, BuildsOfTheSameSecondGetFoldersOfTheirOwn) {
   ScratchDir dir;
   const auto req = request(dir / "farm.kml", features_named({"A"}), {0}, "contour");
   const std::string name = "farm_A_2024-05-06-070809";
-  for (const std::string expected : {name, name + "_2", name + "_3"}) {
+  for (const std::string& expected : {name, name + "_2", name + "_3"}) {
     LogRecorder log;
     const auto p = input::prepare_build(req, log.sink());
     EXPECT_EQ(p.namemask, expected);
