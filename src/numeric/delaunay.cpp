@@ -7,6 +7,8 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "numeric/numeric_error.h"
 #include "numeric/qhull_delaunay.h"
@@ -42,8 +44,8 @@ std::uint64_t hilbert_index(std::uint32_t x, std::uint32_t y) {
   return d;
 }
 
-// True when every point lies on one line through pts[0] (up to rounding).
-bool all_collinear(const std::vector<geo::XY>& pts) {
+// The point farthest from pts[0], and its distance.
+std::pair<size_t, double> farthest_from_first(const std::vector<geo::XY>& pts) {
   const geo::XY p0 = pts[0];
   size_t far = 0;
   double far_d = 0;
@@ -54,12 +56,37 @@ bool all_collinear(const std::vector<geo::XY>& pts) {
       far = i;
     }
   }
+  return {far, far_d};
+}
+
+// True when every point lies on one line through pts[0] (up to rounding).
+bool all_collinear(const std::vector<geo::XY>& pts) {
+  const geo::XY p0 = pts[0];
+  const auto [far, far_d] = farthest_from_first(pts);
   if (far_d == 0) return true;
   const double ux = pts[far].x - p0.x, uy = pts[far].y - p0.y;
   for (const geo::XY& p : pts) {
     const double vx = p.x - p0.x, vy = p.y - p0.y;
     const double cross = ux * vy - uy * vx;
     if (std::abs(cross) > 1e-12 * far_d * std::hypot(vx, vy)) return false;
+  }
+  return true;
+}
+
+// True when every point lies so near one line that Qhull, whose rounding
+// grows with the largest coordinate, cannot tell them from it: within 1e-9
+// of the larger of the largest coordinate and the spread. Asked only after
+// Qhull failed: samples along one line far from the frame's origin pass
+// all_collinear's test by their rounding alone.
+bool on_one_line_for_qhull(const std::vector<geo::XY>& pts) {
+  const geo::XY p0 = pts[0];
+  const auto [far, far_d] = farthest_from_first(pts);
+  if (far_d == 0) return true;
+  double scale = far_d;
+  for (const geo::XY& p : pts) scale = std::max({scale, std::abs(p.x), std::abs(p.y)});
+  const double ux = (pts[far].x - p0.x) / far_d, uy = (pts[far].y - p0.y) / far_d;
+  for (const geo::XY& p : pts) {
+    if (std::abs(ux * (p.y - p0.y) - uy * (p.x - p0.x)) > 1e-9 * scale) return false;
   }
   return true;
 }
@@ -169,7 +196,13 @@ LinearInterpolator::LinearInterpolator(std::span<const geo::XY> xy, std::span<co
 
   if (pts_.size() < 3 || all_collinear(pts_)) return;
 
-  const auto raw = qhull_delaunay(pts_);
+  std::vector<QhullTriangle> raw;
+  try {
+    raw = qhull_delaunay(pts_);
+  } catch (const NumericError&) {
+    if (on_one_line_for_qhull(pts_)) return;  // no triangle, as for samples exactly on a line
+    throw;
+  }
   tris_.reserve(raw.size());
   for (auto t : raw) {
     const geo::XY a = pts_[t[0]], b = pts_[t[1]], c = pts_[t[2]];

@@ -14,7 +14,7 @@ std::string progress(const std::string& name, std::size_t test, std::size_t tota
   return "--- Tiến độ tạo lưới 3D " + name + " : " + std::to_string(test) + "/" + std::to_string(total) + " phần ---";
 }
 std::string no_triangles(const std::string& name) {
-  return "Bỏ qua lưới 3D cho " + name + ": không đủ điểm cao độ để tạo tam giác.";
+  return "Bỏ qua lưới 3D cho " + name + ": cần ít nhất ba điểm cao độ không nằm trên một đường thẳng để tạo tam giác.";
 }
 
 constexpr std::size_t kProgressEvery = 500;

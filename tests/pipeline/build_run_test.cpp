@@ -45,8 +45,11 @@ TEST(BuildRun, CodeTypedWithItsPrefixEndsWithTheOuterHandlersErrorAlone) {
   ASSERT_EQ(run.items.size(), 2u);
   EXPECT_EQ(run.items[0], (std::pair<std::string, std::string>{"log", "Sử dụng mã EPSG: EPSG:3405"}));
   EXPECT_EQ(run.items[1].first, "error");
-  EXPECT_EQ(run.items[1].second.rfind("Lỗi luồng phụ: ", 0), 0u) << run.items[1].second;
-  EXPECT_GT(run.items[1].second.size(), std::string("Lỗi luồng phụ: ").size());
+  EXPECT_EQ(run.items[1].second.rfind("Lỗi luồng phụ: Mã EPSG \"EPSG:3405\" không có trong danh mục hệ tọa độ: hãy "
+                                      "nhập đúng con số của một mã EPSG, ví dụ 3405 (",
+                                      0),
+            0u)
+      << run.items[1].second;
   EXPECT_TRUE(run.texts("done").empty());
   EXPECT_TRUE(folder_files(dir.path()).empty());
 }

@@ -440,6 +440,40 @@ TEST(Plan2dOwnRun, OnlyPointsListNothingAndWriteNoCsv) {
   EXPECT_EQ(compass["insert"][1].num(), -4.0);
 }
 
+// A line that runs out and back to its start ends where it began but
+// encloses nothing: it stays a line, with its length in the list and one
+// warning that says why, where the plan used to fail on GEOS's "Ring has
+// fewer than 4 points" (two vertices and the start again) or list a parcel
+// of 0 m2. A nearly closed line that encloses area stays a parcel.
+TEST(Plan2dOwnRun, ALineThatRunsOutAndBackStaysALine) {
+  struct Case {
+    const char* name;
+    std::vector<geo::XY> vertices;
+    std::string value;  // its row's value
+    bool warned;
+  };
+  const Case cases[] = {
+      {"Đi về", {at(0, 0), at(30, 40), at(0, 0)}, "100.0 m", true},
+      {"Đi về hai lần", {at(0, 0), at(30, 40), at(0, 0), at(0, 0)}, "100.0 m", true},
+      {"Đi qua lại", {at(0, 0), at(30, 0), at(30, 40), at(30, 0), at(0, 0)}, "140.0 m", true},
+      {"Gần kín", {at(0, 0), at(30, 0), at(30, 40), at(0, 1)}, "615.00 m2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    BuildRun run({"4326", "V1"});
+    run_build(run, params_for({point("MOC_00", at(0, 0)), line(c.name, c.vertices)}, dir.path(), {1}, "none"));
+    ASSERT_EQ(run.table_rows().size(), 1u);
+    EXPECT_EQ(run.table_rows()[0][3], c.value);
+    EXPECT_TRUE(run.texts("error").empty()) << run.texts("error").front();
+    EXPECT_EQ(run.logged(std::string("Cảnh báo: ") + c.name +
+                         " quay về điểm đầu nhưng không bao diện tích nào (đi ra rồi quay lại trên cùng một đường), nên "
+                         "được tính là đường, không phải lô."),
+              c.warned);
+    EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", "--- ĐÃ HOÀN THÀNH TÁC VỤ ---"}));
+  }
+}
+
 TEST(StatisticsCsv, GroupsParcelsThenLinesWithExactBytes) {
   ScratchDir dir;
   pipeline::ScriptedBuildUi ui;

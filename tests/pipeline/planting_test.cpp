@@ -568,15 +568,17 @@ TEST(PlantingRun, AScriptedAnswerThatIsNoEntryEndsTheBuildWithItsText) {
 }
 
 TEST(PlantingRun, AParcelTooLargeForItsSpacingIsSkippedWithAnError) {
-  // Lô 1 is 10.4 high: 1,040,005 sweep positions at 0.00001; Lô hẹp (2.9)
-  // needs 290,005 and is laid out.
+  // Lô 1 is 10.4 high: 1,040,005 sweep positions at 0.00001, 540,001 of
+  // them from the first (y = 3.5) to the set-back area's top (y = 8.9); Lô
+  // hẹp (2.9) needs 290,005 and, with no set-back area, no row: it is laid
+  // out.
   PlantingBuild b({"4326", "V1", "bed_width=0;row_spacing=0.00001"}, {1, 5});
   const std::vector<std::string> expected = {
       "log: Chuẩn bị dữ liệu để phân luống cho Lô 1",
       "log: Bắt đầu phân luống cho các đối tượng được chọn",
       "log: --- Bắt đầu phân luống cho: Lô 1 ---",
-      "error: Lỗi phân luống cho Lô 1: khoảng cách luống/hàng quá nhỏ so với lô, cần 1040005 đường quét (tối đa "
-      "1000000). Bỏ qua lô này.",
+      "error: Lỗi phân luống cho Lô 1: khoảng cách hàng 1e-05 m quá nhỏ so với lô, cần khoảng 540001 đoạn hàng và "
+      "540001 nhãn (tối đa 100000 đoạn hàng cho một lô, mỗi nhãn tính 4.5 đoạn). Bỏ qua lô này.",
       "log: --- Bắt đầu phân luống cho: Lô hẹp ---",
       "log: Đã xuất báo cáo: BAO_CAO_PHAN_LUONG_Lô_hẹp.txt",
       "log: Đã xuất CSV chi tiết: CHI_TIET_Lô_hẹp.csv",

@@ -85,8 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         IntervalCase{"decimal_comma", "0,5", {"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}},
         IntervalCase{"infinite", "inf", {"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}},
         IntervalCase{"not_a_number", "nan", {"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}},
-        // Some 5e10 levels over the site's 50 m: refused before any memory is taken.
-        IntervalCase{"too_many_levels", "1e-9", {"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}},
+        // Some 1e10 levels over the site's heights: refused before any memory
+        // is taken, with words that name the range and the interval.
+        IntervalCase{"too_many_levels", "1e-9",
+                     {"error", "Với bước 1e-09 m, khoảng cao độ từ 100.01 m đến 110.85 m cần hơn 100000 đường đồng "
+                               "mức: vui lòng nhập bước lớn hơn, hoặc kiểm tra lại file cao độ nếu khoảng cao độ này "
+                               "không đúng."}},
         IntervalCase{"blanks_around", " 2.5 ", {"done", kFinal}, false},
         IntervalCase{"whole", "1", {"done", kFinal}, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -108,7 +112,36 @@ TEST(SurfaceSetUp, WithoutAnyHeightNoLevelsCanBeFormed) {
   SurfaceSite none;
   BuildRun run({"3405", "V1", "no", "1"});
   run_build(run, site_params({polygon("Đồi A", u_parcel())}, none, dir.path(), {0}));
-  EXPECT_EQ(run.items.back(), (Item{"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}));
+  EXPECT_EQ(run.items.back(),
+            (Item{"error", "Không có điểm cao độ nào dùng được để vẽ đồng mức: vui lòng kiểm tra lại file cao độ đã chọn."}));
+}
+
+// Heights that reach the build without the loaders' check (an infinite or
+// absurd one): the infinite ones are left out of the levels as everywhere
+// else; an absurd but finite one stretches the range, and the refusal of a
+// usable interval names that range, not the entry.
+TEST(SurfaceSetUp, AnAbsurdHeightIsNamedWhenItLeavesNoUsableInterval) {
+  struct Case {
+    const char* what;
+    double bad;
+    Item last;
+  };
+  const Case cases[] = {
+      {"infinite", INFINITY, {"done", kFinal}},
+      {"minus infinite", -INFINITY, {"done", kFinal}},
+      {"1e17", 1e17,
+       {"error", "Với bước 1.0 m, khoảng cao độ từ 100.01 m đến 1e+17 m cần hơn 100000 đường đồng mức: vui lòng nhập "
+                 "bước lớn hơn, hoặc kiểm tra lại file cao độ nếu khoảng cao độ này không đúng."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    SurfaceSite site = surface_site(5);
+    site.alts[3] = c.bad;
+    BuildRun run({"3405", "V1", "no", "1", "no", "no"});
+    run_build(run, site_params({polygon("Đồi A", u_parcel())}, site, dir.path(), {0}));
+    EXPECT_EQ(run.items.back(), c.last);
+  }
 }
 
 TEST(SurfaceSetUp, QuestionsComeInOrderAndAutoRouteAsksNoTerraceQuestion) {
@@ -158,6 +191,8 @@ TEST(ContourLevels, StartAtTheLowestSampleAndReachPastTheHighest) {
   EXPECT_EQ(pipeline::contour_levels({7.0, NAN, 7.0}, 2), (std::vector<double>{7.0}));
   EXPECT_EQ(pipeline::contour_levels({0.0, 10.0}, 2.5), (std::vector<double>{0, 2.5, 5, 7.5, 10}));
   EXPECT_EQ(pipeline::contour_levels({NAN}, 1), std::nullopt);
+  EXPECT_EQ(pipeline::contour_levels({7.0, INFINITY, -INFINITY, 7.0}, 2), (std::vector<double>{7.0}));
+  EXPECT_EQ(pipeline::contour_levels({INFINITY}, 1), std::nullopt);
   EXPECT_EQ(pipeline::contour_levels({1.0}, 0), std::nullopt);
   EXPECT_EQ(pipeline::contour_levels({1.0}, INFINITY), std::nullopt);
   // At most 100,000 levels: one more height step passes the limit.
@@ -437,7 +472,8 @@ TEST(SurfaceBuild, FeaturesAndSamplesThatCannotBeConvertedAreLeftOut) {
 
 TEST(SurfaceBuild, MeshWithoutTrianglesIsSkippedAndTheFeatureGoesOn) {
   // Three samples on one parallel, in a frame of degrees (EPSG:4326), lie
-  // exactly in a row; two samples are too few anyway.
+  // exactly in a row; two samples are too few anyway; a line of samples far
+  // from the origin lies in a row as far as Qhull can tell.
   SurfaceSite on_a_line;
   for (int i = 0; i < 3; ++i) {
     on_a_line.lons.push_back(105.8005 + i * 0.0005);
@@ -446,12 +482,22 @@ TEST(SurfaceBuild, MeshWithoutTrianglesIsSkippedAndTheFeatureGoesOn) {
   }
   SurfaceSite two = on_a_line;
   two.lons.pop_back(), two.lats.pop_back(), two.alts.pop_back();
-  for (const auto& [epsg, site] : {std::pair{"4326", on_a_line}, std::pair{"3405", two}}) {
+  // 51 samples on one diagonal 5 degrees west of the anchor: in the frame
+  // they lie on one line but for rounding, which all_collinear's test takes
+  // for a bend and Qhull (whose rounding grows with the coordinates) for no
+  // triangle at all. Its many-line report reached the window before.
+  SurfaceSite far_line;
+  for (int i = 0; i <= 50; ++i) {
+    far_line.lons.push_back(100.795 + i * 0.0002);
+    far_line.lats.push_back(20.995 + i * 0.0002);
+    far_line.alts.push_back(100 + 0.5 * i);
+  }
+  for (const auto& [epsg, site] : {std::pair{"4326", on_a_line}, std::pair{"3405", two}, std::pair{"4326", far_line}}) {
     ScratchDir dir;
     BuildRun run({epsg, "V1", "yes", "1", "yes", "1,0.7"});
     run_build(run, site_params({polygon("Đồi A", u_parcel())}, site, dir.path(), {0}));
-    EXPECT_EQ(run.texts("error"),
-              std::vector<std::string>{"Bỏ qua lưới 3D cho Đồi A: không đủ điểm cao độ để tạo tam giác."})
+    EXPECT_EQ(run.texts("error"), std::vector<std::string>{"Bỏ qua lưới 3D cho Đồi A: cần ít nhất ba điểm cao độ không "
+                                                           "nằm trên một đường thẳng để tạo tam giác."})
         << epsg;
     EXPECT_TRUE(run.logged("Đồi A : Đã vẽ xong Layer Bao ranh (Z thực cho giật cấp theo đồng mức)")) << epsg;
     EXPECT_EQ(run.items.back(), (Item{"done", kFinal})) << epsg;
