@@ -106,6 +106,9 @@ class Geom {
   // GEOSBUF_JOIN_MITRE, ...) and the mitre limit of mitre joins.
   Geom buffer_styled(double distance, int quadsegs, int cap_style, int join_style, double mitre_limit) const;
   Geom simplify_preserve_topology(double tolerance) const;
+  // The part of the geometry inside box, cut quickly along the box's edges:
+  // what lies inside keeps its vertices as they are.
+  Geom clip_by_rect(const Envelope& box) const;
   Geom convex_hull() const;
   // A valid geometry covering the same points (GEOSMakeValid): a ring that
   // crosses itself becomes the polygons it encloses, so their area counts.

@@ -100,7 +100,7 @@ struct PreparedGeom {
 struct AcceptedLevel {
   double draw_z = 0;
   double layer_len = 0;
-  std::unique_ptr<PreparedGeom> main_out;  // the longest outer piece
+  std::optional<geo::Geom> main_out;  // the longest outer piece
   FloorInfo info;
 };
 
@@ -163,14 +163,14 @@ class SubPlotSearch {
       }
       const geo::Geom& combined_in = contours_.united(z_in_search);
       if (!samples) samples = bench_width_samples(segs_out);
-      if (!check_bench_width(*samples, combined_in, attempt, z_in_search)) continue;
+      if (!check_bench_width(*samples, contours_.prepared_united(z_in_search), attempt, z_in_search)) continue;
       if (!zone_.empty() && reaches_grown_zone(combined_in)) return nullptr;
       return &segs_in;
     }
     return nullptr;
   }
 
-  bool check_bench_width(const WidthSamples& samples, const geo::Geom& combined_in, int attempt,
+  bool check_bench_width(const WidthSamples& samples, const geo::Prepared& combined_in, int attempt,
                          double z_in_search) {
     const BenchWidth w = pipeline::check_bench_width(samples, combined_in, p_.W_BENCH);
     if (w.near_miss) {
@@ -200,7 +200,7 @@ class SubPlotSearch {
       for (const geo::Geom& g : *list) both.push_back(g.clone());
     add_to_zone(plot_poly_.ctx().union_of(both).buffer(kZoneGrowth, kQuadSegs));
 
-    level.main_out = std::make_unique<PreparedGeom>(design::longest_piece(segs_out).clone());
+    level.main_out = design::longest_piece(segs_out).clone();
     return level;
   }
 
@@ -231,7 +231,9 @@ class SubPlotSearch {
       if (segs_next->empty()) continue;
       const geo::Geom& comb_next = contours_.united(z_next);
       if (zone_meets(comb_next)) continue;
-      const double dist_t = level.main_out->prepared.distance(comb_next);
+      // The distance is the same either way round; the level's pieces are
+      // prepared once for every level above that looks at them.
+      const double dist_t = contours_.prepared_united(z_next).distance(*level.main_out);
       if (next_level_fits(curr_z_out_ - z_next, dist_t, p_)) {
         act_h = curr_z_out_ - z_next;
         act_w = dist_t - p_.W_BENCH;
@@ -373,8 +375,7 @@ WidthSamples bench_width_samples(std::span<const geo::Geom> segs_out) {
   return samples;
 }
 
-BenchWidth check_bench_width(const WidthSamples& samples, const geo::Geom& combined_in, double W_BENCH) {
-  const geo::Prepared inner(combined_in);  // many distances to one geometry
+BenchWidth check_bench_width(const WidthSamples& samples, const geo::Prepared& inner, double W_BENCH) {
   for (const std::vector<geo::Geom>& points : samples) {
     BenchWidth w;
     w.samples = static_cast<int>(points.size());
@@ -395,7 +396,7 @@ BenchWidth check_bench_width(const WidthSamples& samples, const geo::Geom& combi
 }
 
 BenchWidth check_bench_width(std::span<const geo::Geom> segs_out, const geo::Geom& combined_in, double W_BENCH) {
-  return check_bench_width(bench_width_samples(segs_out), combined_in, W_BENCH);
+  return check_bench_width(bench_width_samples(segs_out), geo::Prepared(combined_in), W_BENCH);
 }
 
 bool next_level_fits(double dz, double dist_t, const BenchParams& p) {

@@ -85,7 +85,7 @@ BenchWidth check_bench_width(std::span<const geo::Geom> segs_out, const geo::Geo
 // level tries many candidates against the same pieces.
 using WidthSamples = std::vector<std::vector<geo::Geom>>;  // points, piece by piece
 WidthSamples bench_width_samples(std::span<const geo::Geom> segs_out);
-BenchWidth check_bench_width(const WidthSamples& samples, const geo::Geom& combined_in, double W_BENCH);
+BenchWidth check_bench_width(const WidthSamples& samples, const geo::Prepared& combined_in, double W_BENCH);
 
 // A next level whose contour lies dist_t from the level's longest outer piece
 // and dz below it fits when dist_t >= W_TOTAL_REQUIRED and the batter is no

@@ -40,6 +40,22 @@ class ContourPieces : public ::testing::Test {
     return out;
   }
 
+  // The plain clip: each line intersected with the polygon by GEOS.
+  std::vector<geo::Geom> plain_clip(const std::vector<numeric::Polyline>& lines, const geo::Geom& poly) {
+    std::vector<geo::Geom> out;
+    for (const numeric::Polyline& l : lines) {
+      geo::Geom i = geos_.line_string(l).intersection(poly);
+      if (i.type_id() == GEOS_LINESTRING) {
+        if (!i.is_empty() && i.length() > 10) out.push_back(std::move(i));
+      } else if (i.type_id() == GEOS_MULTILINESTRING) {
+        for (int k = 0; k < i.num_geometries(); ++k) {
+          if (i.part(k).length() > 10) out.push_back(i.part(k));
+        }
+      }
+    }
+    return out;
+  }
+
   geo::Geos geos_;
   numeric::ContourAxes ax_;
 };
@@ -218,38 +234,64 @@ TEST_F(ContourPieces, ClipperGivesWhatTheIntersectionGives) {
   polys.push_back(geos_.from_wkt("LINESTRING (5 10, 40 60, 95 70)").buffer(9));
   polys.push_back(geos_.from_wkt("POLYGON ((5 5, 95 5, 95 95, 5 95, 5 5), (30 30, 70 30, 70 70, 30 70, 30 30))"));
   polys.push_back(box(20, 20, 60, 45).buffer(-0.5));
-  // The plain clip: each line intersected with the polygon.
-  const auto reference = [&](const std::vector<numeric::Polyline>& lines, const geo::Geom& poly) {
-    std::vector<geo::Geom> out;
-    for (const numeric::Polyline& l : lines) {
-      geo::Geom i = geos_.line_string(l).intersection(poly);
-      if (i.type_id() == GEOS_LINESTRING) {
-        if (!i.is_empty() && i.length() > 10) out.push_back(std::move(i));
-      } else if (i.type_id() == GEOS_MULTILINESTRING) {
-        for (int k = 0; k < i.num_geometries(); ++k) {
-          if (i.part(k).length() > 10) out.push_back(i.part(k));
+  // Small beside the lines, with edges on the grid's lines (where contours
+  // have vertices) and a hole: lines leave and re-enter its box.
+  polys.push_back(box(42, 20, 58, 80));
+  polys.push_back(geos_.from_wkt("POLYGON ((22 62, 48 62, 48 88, 22 88, 22 62), (30 70, 40 70, 40 80, 30 80, 30 70))"));
+
+  // Heights in whole metres too: contours through nodes, plateaus, lines
+  // touching the polygons' edges that lie on the grid's lines.
+  numeric::TerrainGrid stepped = g;
+  for (double& z : stepped.ZI.values()) z = std::round(z);
+  const std::vector<double> xs = g.xs(), ys = g.ys();
+  size_t pieces = 0, whole = 0;
+  for (const numeric::TerrainGrid* grid : {&g, &stepped}) {
+    for (const geo::Geom& poly : polys) {
+      const LineClipper plain(poly);
+      const LineClipper by_cells(poly, xs, ys);
+      for (double z = 31.5; z < 90; z += 0.65) {
+        const auto lines = numeric::trace_level(grid->XI, grid->YI, grid->ZI, grid == &g ? z : std::round(z));
+        const auto want = plain_clip(lines, poly);
+        for (const LineClipper* clipper : {&plain, &by_cells}) {
+          const auto got = clipper->clip(lines, 10);
+          ASSERT_EQ(got.size(), want.size()) << "z " << z << (clipper == &plain ? " plain" : " by cells");
+          for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].coords(), want[i].coords()) << "z " << z << " piece " << i;
+            for (const numeric::Polyline& l : lines) whole += got[i].coords() == l;
+          }
+          pieces += got.size();
         }
       }
     }
-    return out;
-  };
-  size_t pieces = 0, whole = 0;
-  for (const geo::Geom& poly : polys) {
-    const LineClipper clipper(poly);
-    for (double z = 31.5; z < 90; z += 1.3) {
-      const auto lines = numeric::trace_level(g.XI, g.YI, g.ZI, z);
-      const auto got = clipper.clip(lines, 10);
-      const auto want = reference(lines, poly);
-      ASSERT_EQ(got.size(), want.size()) << "z " << z;
-      for (size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].coords(), want[i].coords()) << "z " << z << " piece " << i;
-        for (const numeric::Polyline& l : lines) whole += got[i].coords() == l;
-      }
-      pieces += got.size();
-    }
+  }
+  EXPECT_GT(pieces, 400u);
+  EXPECT_GT(whole, 40u);  // lines that lay wholly inside
+}
+
+// The same on a grid of 600 m with a long winding corridor as polygon: the
+// clipper hands GEOS short stretches with the polygon cut to a tile around
+// them, and long ones with the whole polygon.
+TEST_F(ContourPieces, ClipperGivesWhatTheIntersectionGivesOnABigPolygon) {
+  numeric::TerrainGrid g = numeric::grid_layout({0, 0, 600, 600}, 2.0);
+  for (size_t i = 0; i < g.ZI.size(); ++i) {
+    const double x = g.XI.values()[i], y = g.YI.values()[i];
+    g.ZI.values()[i] = 100 + 15 * std::sin(x / 60) * std::cos(y / 85) + 0.05 * x;
+  }
+  std::vector<XY> path;
+  for (double t = 0; t <= 1.0001; t += 0.01) path.push_back({30 + 540 * t, 300 + 220 * std::sin(9 * t)});
+  const geo::Geom corridor = geos_.line_string(path).buffer(14).buffer(-0.5);
+  const std::vector<double> xs = g.xs(), ys = g.ys();
+  const LineClipper by_cells(corridor, xs, ys);
+  size_t pieces = 0;
+  for (double z = 82.5; z < 135; z += 0.9) {
+    const auto lines = numeric::trace_level(g.XI, g.YI, g.ZI, z);
+    const auto got = by_cells.clip(lines, 10);
+    const auto want = plain_clip(lines, corridor);
+    ASSERT_EQ(got.size(), want.size()) << "z " << z;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].coords(), want[i].coords()) << "z " << z << " piece " << i;
+    pieces += got.size();
   }
   EXPECT_GT(pieces, 100u);
-  EXPECT_GT(whole, 10u);  // lines that lay wholly inside
 }
 
 // Levels a search reaches by adding and taking away its steps come out a few

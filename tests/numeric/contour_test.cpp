@@ -290,11 +290,12 @@ TEST(TraceLevelThrough, GivesTheWholeGridsLinesThatCrossTheWindowInTheirOrder) {
       {"holes", &holes, {305.0, 318.0}},
       {"spike and pit", &spiked, {305.0, 318.0, 1000.0, -5000.0, 5000.0}},
   };
+  TraceScratch scratch;  // one for every level and window: each leaves it clear
   for (const Case& c : indexed) {
     for (const CellWindow& w : windows) {
       const LevelIndex index(c.g->Z, w);
       for (double level : c.levels) {
-        EXPECT_EQ(trace_level_through(c.g->X, c.g->Y, c.g->Z, level, index),
+        EXPECT_EQ(trace_level_through(c.g->X, c.g->Y, c.g->Z, level, index, scratch),
                   trace_level_through(c.g->X, c.g->Y, c.g->Z, level, w))
             << c.what << " level " << level << " window " << w.r0 << "-" << w.r1 << ", " << w.c0 << "-" << w.c1;
       }
@@ -304,9 +305,9 @@ TEST(TraceLevelThrough, GivesTheWholeGridsLinesThatCrossTheWindowInTheirOrder) {
   TestGrid steps({{0, 1, 2}, {1, 2, 3}, {2, 3, 4}});
   const LevelIndex all(steps.Z, {0, 2, 0, 2});
   for (double level : {0.0, 1.0, 2.0, 3.0, 4.0, 0.5}) {
-    EXPECT_EQ(trace_level_through(steps.X, steps.Y, steps.Z, level, all), steps.trace(level)) << level;
+    EXPECT_EQ(trace_level_through(steps.X, steps.Y, steps.Z, level, all, scratch), steps.trace(level)) << level;
   }
-  EXPECT_TRUE(trace_level_through(steps.X, steps.Y, steps.Z, kNaN, all).empty());
+  EXPECT_TRUE(trace_level_through(steps.X, steps.Y, steps.Z, kNaN, all, scratch).empty());
 
   EXPECT_TRUE(trace_level_through(hills.X, hills.Y, hills.Z, 311.7, {5, 5, 0, 10}).empty());  // no cell
   EXPECT_THROW(trace_level_through(hills.X, Grid(70, 89), hills.Z, 311.7, {0, 5, 0, 5}), NumericError);
