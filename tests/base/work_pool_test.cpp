@@ -1,0 +1,206 @@
+// The pool that spreads a build's independent parts over the cores: results
+// in the order of the parts, the first failure in that order, calls from
+// several builds at once sharing the workers, and never more threads than it
+// was made with.
+#include "base/work_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace rc::base {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Threads of this process, from /proc.
+int process_threads() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "Threads:") {
+      int n = 0;
+      status >> n;
+      return n;
+    }
+  }
+  return -1;
+}
+
+// A little work whose length varies from part to part, so that parts end
+// out of their order.
+void uneven_work(std::size_t i) { std::this_thread::sleep_for(std::chrono::microseconds((i * 7919) % 300)); }
+
+TEST(WorkPool, ResultsComeInTheOrderOfTheParts) {
+  for (std::size_t n : {0u, 1u, 3u, 1000u}) {
+    SCOPED_TRACE(n);
+    const std::vector<std::size_t> squares = parallel_map(n, [](std::size_t i) {
+      uneven_work(i);
+      return i * i;
+    });
+    ASSERT_EQ(squares.size(), n);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(squares[i], i * i);
+  }
+  // A pool of its own, many more parts than threads.
+  WorkPool pool(3);
+  std::vector<std::size_t> seen(500, 0);
+  pool.run(seen.size(), [&](std::size_t i, std::size_t) {
+    uneven_work(i);
+    seen[i] += i + 1;
+  });
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i + 1) << "part " << i << " ran once";
+}
+
+TEST(WorkPool, TheFailureOfTheLowestPartIsThrownAndLaterPartsDoNotStart) {
+  WorkPool pool(4);
+  std::atomic<std::size_t> started{0};
+  try {
+    pool.run(10'000, [&](std::size_t i, std::size_t) {
+      ++started;
+      // Part 40 fails late, part 41 at once: the loop over the parts would
+      // have met 40 first.
+      if (i == 40) {
+        std::this_thread::sleep_for(20ms);
+        throw std::runtime_error("part 40");
+      }
+      if (i == 41) throw std::runtime_error("part 41");
+      uneven_work(i);
+    });
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "part 40");
+  }
+  EXPECT_LT(started.load(), 10'000u) << "parts kept starting after a failure";
+
+  // The pool works on after a failure, and an exception of any kind passes.
+  EXPECT_THROW(pool.run(3, [](std::size_t i, std::size_t) {
+    if (i == 2) throw 7;
+  }), int);
+  std::atomic<int> sum{0};
+  pool.run(100, [&](std::size_t i, std::size_t) { sum += static_cast<int>(i); });
+  EXPECT_EQ(sum.load(), 4950);
+  // Through parallel_map too.
+  EXPECT_THROW(parallel_map(50, [](std::size_t i) -> int {
+    if (i == 17) throw std::invalid_argument("17");
+    return 0;
+  }), std::invalid_argument);
+}
+
+TEST(WorkPool, TwoCallsAtOnceShareTheWorkers) {
+  // Call A starts with four times the parts of call B. Taken in turn, B's
+  // parts are done long before A's; a pool that finished A first would keep
+  // B's caller alone on B.
+  WorkPool pool(4);
+  const auto part = [](std::size_t, std::size_t) { std::this_thread::sleep_for(2ms); };
+  std::atomic<int> order{0};
+  int a_end = 0, b_end = 0;
+  std::thread a([&] {
+    pool.run(400, part);
+    a_end = ++order;
+  });
+  std::this_thread::sleep_for(10ms);
+  std::vector<std::size_t> b_results;
+  std::thread b([&] {
+    b_results.assign(100, 0);
+    pool.run(100, [&](std::size_t i, std::size_t lane) {
+      part(i, lane);
+      b_results[i] = i;
+    });
+    b_end = ++order;
+  });
+  a.join();
+  b.join();
+  EXPECT_LT(b_end, a_end) << "the later call waited behind the earlier one";
+  for (std::size_t i = 0; i < b_results.size(); ++i) EXPECT_EQ(b_results[i], i);
+}
+
+TEST(WorkPool, NeverMoreThreadsThanItWasMadeWith) {
+  const int before = process_threads();
+  auto pool = std::make_unique<WorkPool>(3);
+  EXPECT_EQ(process_threads(), before + 3);
+  std::mutex mu;
+  std::set<std::thread::id> ran_on;
+  std::set<std::size_t> lanes;
+  const auto note = [&](std::size_t lane) {
+    const std::lock_guard lock(mu);
+    ran_on.insert(std::this_thread::get_id());
+    lanes.insert(lane);
+  };
+  for (int round = 0; round < 20; ++round) {
+    // Each part calls the pool again: nested calls run on the same threads.
+    pool->run(16, [&](std::size_t, std::size_t lane) {
+      note(lane);
+      pool->run(8, [&](std::size_t, std::size_t inner) {
+        note(inner);
+        std::this_thread::sleep_for(50us);
+      });
+    });
+  }
+  EXPECT_LE(ran_on.size(), 4u) << "three workers and the caller";
+  EXPECT_LE(*lanes.rbegin(), 3u);
+  EXPECT_EQ(process_threads(), before + 3);
+  pool.reset();
+  EXPECT_EQ(process_threads(), before);
+}
+
+TEST(WorkPool, LanesAreNeverSharedAndTheLimitKeepsWorkersOut) {
+  WorkPool pool(4);
+  std::vector<std::atomic<int>> busy(pool.lanes());
+  std::atomic<bool> overlap{false};
+  pool.run(2000, [&](std::size_t i, std::size_t lane) {
+    if (++busy[lane] != 1) overlap = true;
+    uneven_work(i % 5);
+    --busy[lane];
+  });
+  EXPECT_FALSE(overlap.load()) << "two parts ran on one lane at once";
+
+  // A limit of one thread: the caller does every part.
+  pool.set_thread_limit(1);
+  const auto caller = std::this_thread::get_id();
+  std::atomic<int> elsewhere{0};
+  pool.run(200, [&](std::size_t i, std::size_t lane) {
+    if (std::this_thread::get_id() != caller || lane != 0) ++elsewhere;
+    uneven_work(i);
+  });
+  EXPECT_EQ(elsewhere.load(), 0);
+  pool.set_thread_limit(0);
+
+  // A pool without workers works as a plain loop.
+  WorkPool none(0);
+  std::vector<std::size_t> order;
+  none.run(5, [&](std::size_t i, std::size_t) { order.push_back(i); });
+  EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+}
+
+TEST(WorkPool, EachThreadMakesItsStateOnceAndKeepsItToItself) {
+  struct State {
+    std::thread::id owner = std::this_thread::get_id();
+    int parts = 0;
+  };
+  std::atomic<int> made{0};
+  std::atomic<int> foreign{0};
+  const std::vector<int> counts = parallel_map_with(
+      3000,
+      [&] {
+        ++made;
+        return State{};
+      },
+      [&](State& s, std::size_t i) {
+        if (s.owner != std::this_thread::get_id()) ++foreign;
+        uneven_work(i % 3);
+        return ++s.parts;
+      });
+  ASSERT_EQ(counts.size(), 3000u);
+  EXPECT_EQ(foreign.load(), 0);
+  EXPECT_GE(made.load(), 1);
+  EXPECT_LE(static_cast<std::size_t>(made.load()), WorkPool::shared().lanes());
+}
+
+}  // namespace
+}  // namespace rc::base
