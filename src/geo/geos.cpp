@@ -91,6 +91,16 @@ Geom Geos::polygon_closed(std::span<const XY> pts) const {
   return polygon(pts);
 }
 
+Geom Geos::from_wkb(std::string_view wkb) const {
+  return geom("WKB", [&wkb](GEOSContextHandle_t h) -> GEOSGeometry* {
+    GEOSWKBReader* reader = GEOSWKBReader_create_r(h);
+    if (!reader) return nullptr;
+    GEOSGeometry* g = GEOSWKBReader_read_r(h, reader, reinterpret_cast<const unsigned char*>(wkb.data()), wkb.size());
+    GEOSWKBReader_destroy_r(h, reader);
+    return g;
+  });
+}
+
 Geom Geos::empty_polygon() const { return geom("empty polygon", GEOSGeom_createEmptyPolygon_r); }
 
 Geom Geos::from_wkt(std::string_view wkt) const {
@@ -387,6 +397,21 @@ std::string Geom::wkt() const {
   });
   std::string out(text);
   GEOSFree_r(ctx_->handle(), text);
+  return out;
+}
+
+std::string Geom::wkb() const {
+  std::size_t size = 0;
+  unsigned char* bytes = ctx_->run("WKB", nullptr, [this, &size](GEOSContextHandle_t h) -> unsigned char* {
+    GEOSWKBWriter* writer = GEOSWKBWriter_create_r(h);
+    if (!writer) return nullptr;
+    GEOSWKBWriter_setOutputDimension_r(h, writer, has_z() ? 3 : 2);
+    unsigned char* out = GEOSWKBWriter_write_r(h, writer, g_, &size);
+    GEOSWKBWriter_destroy_r(h, writer);
+    return out;
+  });
+  std::string out(reinterpret_cast<const char*>(bytes), size);
+  GEOSFree_r(ctx_->handle(), bytes);
   return out;
 }
 

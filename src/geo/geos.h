@@ -150,6 +150,9 @@ class Geom {
   XY interpolate(double distance) const;
 
   std::string wkt() const;
+  // The geometry as well-known binary, every coordinate exactly: to hand it
+  // to another context (another thread's), which reads it with from_wkb.
+  std::string wkb() const;
 
  private:
   const Geos* ctx_ = nullptr;
@@ -199,6 +202,7 @@ class Geos {
   Geom polygon_closed(std::span<const XY> pts) const;
   Geom empty_polygon() const;
   Geom from_wkt(std::string_view wkt) const;
+  Geom from_wkb(std::string_view wkb) const;
   // A collection of copies of parts: type GEOS_MULTILINESTRING,
   // GEOS_MULTIPOLYGON, GEOS_GEOMETRYCOLLECTION...
   Geom collection(int type, std::span<const Geom> parts) const;

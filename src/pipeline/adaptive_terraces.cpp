@@ -196,7 +196,8 @@ void adaptive_feature(BuildContext& ctx, const SurfaceFeature& feature, const Be
   check_ground(ctx, clean_poly);
   const std::vector<geo::Geom> sub_plots_list = split_slope(ctx, clean_poly, range);
 
-  BenchSearch search{ctx.grid_s,
+  BenchSearch search{ctx.geos,
+                     ctx.grid_s,
                      ctx.font,
                      ctx.doc,
                      ctx.name_b,
@@ -205,12 +206,8 @@ void adaptive_feature(BuildContext& ctx, const SurfaceFeature& feature, const Be
                      sample_heights(ctx),
                      p,
                      [&ctx](const std::string& kind, const std::string& text) { ctx.post(kind, text); }};
-  AllPlotsData all_plots_data;
-  for (std::size_t idx = 0; idx < sub_plots_list.size(); ++idx) {
-    stage.where = "tìm băng phân khu " + std::to_string(idx);
-    const int i = static_cast<int>(idx);
-    if (auto record = search_benches(search, sub_plots_list[idx], i)) all_plots_data.emplace(i, std::move(*record));
-  }
+  const AllPlotsData all_plots_data = search_sub_plots(
+      search, sub_plots_list, [&stage](int idx) { stage.where = "tìm băng phân khu " + std::to_string(idx); });
   ctx.fatherof_all_plots_data.entry(feature.clean_id).alldata = all_plots_data;
   ctx.log(all_done(ctx.name_b));
 

@@ -41,6 +41,7 @@ std::string terrace_layer(const std::string& clearn_selected_name, int idx);
 // What the search reads and writes of its build, for every sub-plot of one
 // feature.
 struct BenchSearch {
+  const geo::Geos& geos;             // the build's context, for drawing the labels
   const numeric::TerrainGrid& grid;  // the feature's 2 m grid
   const vectortext::StrokeFont& font;
   cad::Document& doc;  // the 3D drawing: edges, labels, warnings
@@ -101,5 +102,15 @@ bool next_level_fits(double dz, double dist_t, const BenchParams& p);
 // and the levels found. Adds to s.total_terrace_length; draws and logs as it
 // goes; failures other than the no-next-level warning's throw.
 std::optional<SubPlotRecord> search_benches(BenchSearch& s, const geo::Geom& plot_poly, int idx);
+
+// search_benches of every sub-plot, idx counting from 0, with the records of
+// those holding a sample. The sub-plots are searched side by side on the
+// build's share of the cores, and what each search does to the build (its
+// log items, its drawing, its terrace lengths) is done afterwards in the
+// sub-plots' order, each after starting(idx): the same as searching them one
+// after the other. A failure is thrown once the sub-plots before it are
+// done, and later ones leave no trace.
+AllPlotsData search_sub_plots(BenchSearch& s, std::span<const geo::Geom> plots,
+                              const std::function<void(int idx)>& starting);
 
 }  // namespace rc::pipeline
