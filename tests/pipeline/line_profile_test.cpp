@@ -158,12 +158,12 @@ TEST(Profile, PolylineOnItsLayerAlongTheLineOrTheRing) {
 
   const Json* layer = find_layer(dxf[0], kLayer);
   ASSERT_NE(layer, nullptr);
-  EXPECT_EQ((*layer)["color"].num(), 4);
+  EXPECT_EQ(layer->at("color").get<double>(), 4);
   const auto on_layer = entities_on(dxf[0], kLayer);
   ASSERT_EQ(on_layer.size(), 1u);
-  EXPECT_EQ((*on_layer[0])["type"].str(), "POLYLINE");
-  EXPECT_TRUE((*on_layer[0])["is_3d"].boolean());
-  EXPECT_EQ((*on_layer[0])["color"].num(), 256);
+  EXPECT_EQ(on_layer[0]->at("type").get<std::string>(), "POLYLINE");
+  EXPECT_TRUE(on_layer[0]->at("is_3d").get<bool>());
+  EXPECT_EQ(on_layer[0]->at("color").get<double>(), 256);
   const auto pts = vertices(*on_layer[0]);
   ASSERT_EQ(pts.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
