@@ -13,6 +13,7 @@
 #include "base/unicode.h"
 #include "pipeline/line_report.h"
 #include "pipeline/mode_fixture.h"
+#include "support/test_support.h"
 
 namespace rc::test {
 namespace {
@@ -187,7 +188,7 @@ TEST(ProfileChart, LineAndFillReadBackThroughGdal) {
   ModeRun run({}, local_line("Đường lên đồi Ấp Bắc", {{0, 0}, {80, 0}}), lattice(-3, 83, -2, 2, wavy), "line");
   pipeline::build_line_profile(*run.ctx);
   const fs::path png = run.dir / kChart;
-  fs::copy_file(png, "profile_chart.png", fs::copy_options::overwrite_existing);  // kept to look at
+  fs::copy_file(png, kept_picture("profile_chart.png"), fs::copy_options::overwrite_existing);
   std::string err;
   const RasterImage img = read_image_with_gdal(png, &err);
   ASSERT_EQ(img.width, 1800) << err;
