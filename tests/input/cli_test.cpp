@@ -17,6 +17,7 @@
 #include "geo/geos.h"
 #include "input/kml_reader.h"
 #include "input_test_util.h"
+#include "support/json.h"
 #include "support/test_support.h"
 
 namespace rc::test {
@@ -205,6 +206,43 @@ TEST(Cli, LaunchRunsAWholeBuildWithScriptedAnswers) {
       << r.out;
   EXPECT_TRUE(has(R"({"type":"info_box","title":"Thành công","text":"Đã xuất file báo cáo và 3D hoàn chỉnh!\nFile: 3D_Result_line_farm_Lô_A_2024-01-02-030405_.dxf"})"));
   EXPECT_EQ(l.back(), R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})");
+}
+
+// Names and answers as users bring them: quotes, backslashes, a tab and a
+// line break in a parcel's name, a KML file named in another encoding, an
+// answer typed with bytes that are not UTF-8. Every item stays one line of
+// valid JSON that gives the text back.
+TEST(Cli, LaunchLinesStayJsonWhateverTheNamesHold) {
+  ScratchDir dir;
+  const std::string name = "Lô \"A\" \\ một\thai\nba";
+  std::string kml_text = read_text(data_path("input/farm.kml"));
+  kml_text = base::replace_all(kml_text, "<name>Lô A</name>", "<name>Lô &quot;A&quot; \\ một&#9;hai&#10;ba</name>");
+  const fs::path kml = dir.path() / "farm_\xff\xe1\xbb.kml";  // Latin-1 "ÿ", a cut sequence
+  write_text(kml, kml_text);
+  const auto r =
+      cli({"launch", kml.string(), "--rows", "1", "--mode", "line", "--elevation", u8(data_path("input/heights.txt")),
+           "--timemask", "2024-01-02-030405", "--answer", "3405", "--answer",
+           "B\xff"
+           "1"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::vector<Json> items;
+  for (const std::string& l : lines_of(r.out)) {
+    if (l.empty() || l[0] != '{') continue;
+    try {
+      items.push_back(Json::parse(l));
+    } catch (const Json::exception& e) {
+      ADD_FAILURE() << e.what() << "\n" << l;
+    }
+  }
+  auto has = [&](const Json& want) { return std::find(items.begin(), items.end(), want) != items.end(); };
+  EXPECT_TRUE(has({{"type", "table_row"}, {"text", ""}, {"values", {"1", "", name, "1.15 ha", "Đồi chè"}}})) << r.out;
+  EXPECT_TRUE(has({{"type", "log"},
+                   {"text",
+                    "Tiền tố phiên bản: B\xef\xbf\xbd"
+                    "1"}}))
+      << r.out;
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.back(), (Json{{"type", "done"}, {"text", "--- ĐÃ HOÀN THÀNH TÁC VỤ ---"}}));
 }
 
 TEST(Cli, LaunchStopsWhenTheElevationDialogIsCancelled) {
@@ -474,9 +512,10 @@ TEST(Cli, LaunchRunsAContourBuildWithMeshContoursAndFixedTerraces) {
                                                         "THONG_KE_SO_DO_V1_2024-01-02-030405.csv",
                                                         "ZELK_3D_KML_parcels_Lô_A-Lô_B_2024-01-02-030405.kml"}));
   const Json drawing = ezdxf_summary(folder / base::path_from_utf8("3D_Result_contour_parcels_Lô_A-Lô_B_2024-01-02-030405_.dxf"));
-  EXPECT_EQ(drawing["errors"].size() + drawing["fixes"].size(), 0u) << audit_text(drawing);
+  EXPECT_EQ(drawing.at("errors").size() + drawing.at("fixes").size(), 0u) << audit_text(drawing);
   std::vector<std::pair<std::string, int>> layers;
-  for (const auto& l : drawing["layers"].arr()) layers.emplace_back(l["name"].str(), l["color"].integer());
+  for (const auto& l : drawing.at("layers"))
+    layers.emplace_back(l.at("name").get<std::string>(), l.at("color").get<int>());
   EXPECT_EQ(layers, (std::vector<std::pair<std::string, int>>{{"0", 7},
                                                               {"3D-MESH_3D_Lô_A", 8},
                                                               {"3D-CONTOUR_3D_Lô_A", 3},
@@ -548,29 +587,30 @@ TEST(Cli, LaunchAutoRouteDrawsTheRouteOfTheScriptedClicks) {
   const fs::path model = dir / base::path_from_utf8("hill_Lô_Đồi_2024-01-02-030405") /
                          base::path_from_utf8("3D_Result_auto_route_hill_Lô_Đồi_2024-01-02-030405_.dxf");
   const Json s = ezdxf_summary(model);
-  ASSERT_TRUE(s.has("errors")) << model;
-  EXPECT_EQ(s["errors"].size(), 0u) << audit_text(s);
-  EXPECT_EQ(s["fixes"].size(), 0u) << audit_text(s);
+  ASSERT_TRUE(s.contains("errors")) << model;
+  EXPECT_EQ(s.at("errors").size(), 0u) << audit_text(s);
+  EXPECT_EQ(s.at("fixes").size(), 0u) << audit_text(s);
   const Json* layer = nullptr;
-  for (const auto& ly : s["layers"].arr()) {
-    if (ly["name"].str() == "3D-ROAD-SCENARIO-Master_Route") layer = &ly;
+  for (const auto& ly : s.at("layers")) {
+    if (ly.at("name").get<std::string>() == "3D-ROAD-SCENARIO-Master_Route") layer = &ly;
   }
   ASSERT_NE(layer, nullptr);
-  EXPECT_EQ((*layer)["color"].num(), 1);
+  EXPECT_EQ(layer->at("color").get<double>(), 1);
   std::vector<const Json*> routes;
-  for (const auto& e : s["modelspace"].arr()) {
-    if (e["layer"].str() == "3D-ROAD-SCENARIO-Master_Route") routes.push_back(&e);
+  for (const auto& e : s.at("modelspace")) {
+    if (e.at("layer").get<std::string>() == "3D-ROAD-SCENARIO-Master_Route") routes.push_back(&e);
   }
   ASSERT_EQ(routes.size(), 1u);
-  EXPECT_TRUE((*routes[0])["is_3d"].boolean());
+  EXPECT_TRUE(routes[0]->at("is_3d").get<bool>());
   const geo::Geos g;
   const std::vector<geo::XY> clicks{{30, 30}, {110, 120}, {190, 40}};
   const geo::Geom parcel = g.polygon_closed(std::vector<geo::XY>{{0, 0}, {207.9, 0}, {207.9, 166.4}, {0, 166.4}});
   const geo::Geom corridor = g.line_string(clicks).buffer(20.0).intersection(parcel);
-  const auto& pts = (*routes[0])["points"].arr();
+  const auto& pts = routes[0]->at("points");
   ASSERT_GE(pts.size(), 20u);
   for (const auto& p : pts) {
-    EXPECT_LE(corridor.distance(g.point({p[0].num(), p[1].num()})), std::sqrt(10.0)) << p[0].num() << "," << p[1].num();
+    EXPECT_LE(corridor.distance(g.point({p.at(0).get<double>(), p.at(1).get<double>()})), std::sqrt(10.0))
+        << p.at(0).get<double>() << "," << p.at(1).get<double>();
   }
 }
 
@@ -652,14 +692,15 @@ TEST_P(CliPlanting, LaunchLaysOutRowsInsideTheSetBackAreas) {
 
     // Every row of the drawing lies inside its parcel's set-back area.
     const Json model = ezdxf_summary(folder / base::path_from_utf8("3D_Result_generate_straight_rows_" + namemask + "_.dxf"));
-    EXPECT_EQ(model["errors"].size(), 0u) << audit_text(model);
-    EXPECT_EQ(model["fixes"].size(), 0u) << audit_text(model);
+    EXPECT_EQ(model.at("errors").size(), 0u) << audit_text(model);
+    EXPECT_EQ(model.at("fixes").size(), 0u) << audit_text(model);
     size_t rows = 0;
-    for (const auto& e : model["modelspace"].arr()) {
-      if (e["layer"].str().rfind("2D_PLANT_ROWS_", 0) != 0) continue;
+    for (const auto& e : model.at("modelspace")) {
+      if (e.at("layer").get<std::string>().rfind("2D_PLANT_ROWS_", 0) != 0) continue;
       ++rows;
-      for (const auto& pt : e["points"].arr()) {
-        EXPECT_LE(setbacks.distance(pt[0].num(), pt[1].num()), 1e-6) << pt[0].num() << "," << pt[1].num();
+      for (const auto& pt : e.at("points")) {
+        EXPECT_LE(setbacks.distance(pt.at(0).get<double>(), pt.at(1).get<double>()), 1e-6)
+            << pt.at(0).get<double>() << "," << pt.at(1).get<double>();
       }
     }
     EXPECT_GT(rows, 40u);

@@ -189,16 +189,16 @@ TEST_F(AdaptiveSurface, DrawingHoldsTheLayersEdgesLabelsAndWarnings) {
   ctx_->doc.save(out / "model.dxf");
   const Json drawing = read_back(out / "model.dxf");
   int lifted = 0, outlines = 0, out_labels = 0, in_labels = 0, warnings = 0;
-  for (const auto& e : drawing["modelspace"].arr()) {
-    const std::string layer = e["layer"].str();
-    if (layer == "3D-BOUNDARY_Lô_1" && e["type"].str() == "POLYLINE") {
+  for (const auto& e : drawing.at("modelspace")) {
+    const std::string layer = e.at("layer").get<std::string>();
+    if (layer == "3D-BOUNDARY_Lô_1" && e.at("type").get<std::string>() == "POLYLINE") {
       ++lifted;
-      EXPECT_TRUE(e["closed"].boolean());
+      EXPECT_TRUE(e.at("closed").get<bool>());
     }
     if (layer.rfind("3D-SUB_PLOT_Lô_1_", 0) == 0) ++outlines;
     if (layer == "3D_LINE_INFO") {
-      ASSERT_EQ(e["type"].str(), "INSERT");
-      const std::string block = e["name"].str();
+      ASSERT_EQ(e.at("type").get<std::string>(), "INSERT");
+      const std::string block = e.at("name").get<std::string>();
       out_labels += std::regex_match(block, std::regex("GRP_G\\d+_T\\d+_Z\\d+_\\d_OUT__[0-9a-f]{4}"));
       in_labels += std::regex_match(block, std::regex("GRP_G\\d+_T\\d+_Z\\d+_\\d_IN_[0-9a-f]{4}"));
     }
@@ -255,14 +255,14 @@ TEST(AdaptiveCli, HillBuildReadsBackLevelForLevelAndSubPlotsTileTheParcel) {
       run_python_tool("adaptive_check.py", {(project / drawing).string(), (project / report).string(), "Đồi_Chè_2", "3"});
   ASSERT_EQ(check.exit_code, 0) << check.err;
   const Json j = Json::parse(check.out);
-  EXPECT_EQ(j["mismatches"].size(), 0u) << check.out;
-  EXPECT_EQ(j["sub_plots"].num(), 2);
-  EXPECT_EQ(j["report_sub_plots"].num(), 2);
-  EXPECT_GE(j["report_levels"].num(), 5);
-  EXPECT_EQ(j["levels_checked"].num(), j["report_levels"].num());
-  EXPECT_LT(j["max_overlap"].num(), 0.01);
-  EXPECT_EQ(j["max_outside"].num(), 0);
-  EXPECT_NEAR(j["sub_plot_area"].num(), 9340, 60);  // the parcel, less what the split left out
+  EXPECT_EQ(j.at("mismatches").size(), 0u) << check.out;
+  EXPECT_EQ(j.at("sub_plots").get<double>(), 2);
+  EXPECT_EQ(j.at("report_sub_plots").get<double>(), 2);
+  EXPECT_GE(j.at("report_levels").get<double>(), 5);
+  EXPECT_EQ(j.at("levels_checked").get<double>(), j.at("report_levels").get<double>());
+  EXPECT_LT(j.at("max_overlap").get<double>(), 0.01);
+  EXPECT_EQ(j.at("max_outside").get<double>(), 0);
+  EXPECT_NEAR(j.at("sub_plot_area").get<double>(), 9340, 60);  // the parcel, less what the split left out
 }
 
 // ---------------------------------------------------------------- one feature
