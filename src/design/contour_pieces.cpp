@@ -1,5 +1,7 @@
 #include "design/contour_pieces.h"
 
+#include "base/work_pool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -32,6 +34,13 @@ std::vector<geo::Geom> clip_lines_to_polygon(std::span<const numeric::Polyline> 
 
 namespace {
 
+// The tracer's visited bits of the whole grid, one set per thread: each
+// level leaves them clear, and a thread traces one level at a time.
+numeric::TraceScratch& thread_scratch() {
+  static thread_local numeric::TraceScratch scratch;
+  return scratch;
+}
+
 // Tiles of the polygon for short runs: a run's box grown by the polygon's
 // longest edge fits in a tile's box when it is no bigger than the margin.
 constexpr double kTile = 64;
@@ -54,7 +63,12 @@ LineClipper::LineClipper(const geo::Geom& cutting_poly) : poly_(cutting_poly), e
 
 LineClipper::LineClipper(const geo::Geom& cutting_poly, std::span<const double> xs, std::span<const double> ys)
     : LineClipper(cutting_poly) {
-  if (!empty_) cells_.emplace(cutting_poly, xs, ys);
+  if (!empty_) cells_ = std::make_shared<const geo::CellClasses>(cutting_poly, xs, ys);
+}
+
+LineClipper::LineClipper(const geo::Geom& cutting_poly, std::shared_ptr<const geo::CellClasses> cells)
+    : LineClipper(cutting_poly) {
+  if (!empty_) cells_ = std::move(cells);
 }
 
 std::vector<geo::Geom> LineClipper::clip(std::span<const numeric::Polyline> lines, double min_length,
@@ -267,6 +281,46 @@ void PolygonContours::share_levels_on(double origin, double step) { lattice_ = {
 
 const std::vector<geo::Geom>& PolygonContours::at(double z) { return level(z).pieces; }
 
+const std::vector<geo::Geom>& PolygonContours::at(double z, double step) {
+  base::WorkPool& pool = base::WorkPool::shared();
+  const std::size_t ahead = std::min(kAhead, pool.lanes());
+  if (ahead > 1 && clipper_ && !levels_.contains(key_of(z))) {
+    // The levels the search reaches from z, by its own additions.
+    std::vector<double> zs;
+    double next = z;
+    for (std::size_t k = 0; k < ahead; ++k, next += step) {
+      if (!levels_.contains(key_of(next))) zs.push_back(next);
+    }
+    if (cutting_wkb_.empty()) cutting_wkb_ = cutting_.wkb();
+    lanes_.resize(std::max(lanes_.size(), pool.lanes()));
+    std::vector<std::vector<std::vector<geo::XY>>> traced(zs.size());
+    pool.run(zs.size(), [&](std::size_t i, std::size_t lane) { traced[i] = pieces_on_lane(lane, zs[i]); });
+    const geo::Geos& geos = cutting_.ctx();
+    for (std::size_t i = 0; i < zs.size(); ++i) {
+      Level l;
+      for (const std::vector<geo::XY>& piece : traced[i]) l.pieces.push_back(geos.line_string(piece));
+      ++traces_;
+      levels_.emplace(key_of(zs[i]), std::move(l));
+    }
+  }
+  return at(z);
+}
+
+std::vector<std::vector<geo::XY>> PolygonContours::pieces_on_lane(std::size_t lane, double z) {
+  std::unique_ptr<Lane>& own = lanes_[lane];
+  if (!own) {
+    own = std::make_unique<Lane>();
+    own->cutting = own->geos.from_wkb(cutting_wkb_);
+    own->clipper.emplace(own->cutting, clipper_->cells());
+  }
+  std::vector<std::vector<geo::XY>> out;
+  for (const geo::Geom& piece :
+       own->clipper->clip(numeric::trace_level_through(grid_.XI, grid_.YI, grid_.ZI, z, *cells_, thread_scratch()), 10)) {
+    out.push_back(piece.coords());
+  }
+  return out;
+}
+
 const geo::Geom& PolygonContours::united(double z) {
   Level& l = level(z);
   if (!l.united) l.united = cutting_.ctx().union_of(l.pieces);
@@ -279,14 +333,20 @@ const geo::Prepared& PolygonContours::prepared_united(double z) {
   return *l.prepared;
 }
 
+void PolygonContours::forget_above(double z) {
+  std::erase_if(levels_, [z](const auto& level) { return level.first > z; });
+}
+
+double PolygonContours::key_of(double z) const {
+  if (!lattice_) return z;
+  const auto [origin, step] = *lattice_;
+  const double point = origin + static_cast<double>(std::llround((z - origin) / step)) * step;
+  return std::abs(z - point) <= 1e-6 ? point : z;
+}
+
 PolygonContours::Level& PolygonContours::level(double z) {
   ++lookups_;
-  double key = z;
-  if (lattice_) {
-    const auto [origin, step] = *lattice_;
-    const double point = origin + static_cast<double>(std::llround((z - origin) / step)) * step;
-    if (std::abs(z - point) <= 1e-6) key = point;
-  }
+  const double key = key_of(z);
   auto it = levels_.find(key);
   if (it != levels_.end()) return it->second;
   ++traces_;
@@ -297,7 +357,7 @@ PolygonContours::Level& PolygonContours::level(double z) {
 
 std::vector<geo::Geom> PolygonContours::take(double z) const {
   if (!cells_) return {};
-  return clipper_->clip(numeric::trace_level_through(grid_.XI, grid_.YI, grid_.ZI, z, *cells_, scratch_), 10);
+  return clipper_->clip(numeric::trace_level_through(grid_.XI, grid_.YI, grid_.ZI, z, *cells_, thread_scratch()), 10);
 }
 
 double length_key(const geo::Geom& piece) { return piece.length(); }

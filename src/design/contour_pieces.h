@@ -46,6 +46,10 @@ class LineClipper {
  public:
   explicit LineClipper(const geo::Geom& cutting_poly);
   LineClipper(const geo::Geom& cutting_poly, std::span<const double> xs, std::span<const double> ys);
+  // With the cells sorted already (of cutting_poly on the lines' lattice).
+  LineClipper(const geo::Geom& cutting_poly, std::shared_ptr<const geo::CellClasses> cells);
+
+  const std::shared_ptr<const geo::CellClasses>& cells() const { return cells_; }
   std::vector<geo::Geom> clip(std::span<const numeric::Polyline> lines, double min_length,
                               std::size_t skip_up_to = 0) const;
 
@@ -59,7 +63,7 @@ class LineClipper {
   bool empty_;
   geo::Envelope box_;
   std::optional<geo::Prepared> prepared_;
-  std::optional<geo::CellClasses> cells_;
+  std::shared_ptr<const geo::CellClasses> cells_;
   // The polygon cut to square tiles with a margin, made as runs need them.
   double longest_edge_ = 0;
   double tile_ = 0, tile_margin_ = 0;
@@ -105,6 +109,13 @@ class PolygonContours {
 
   // The pieces at level z.
   const std::vector<geo::Geom>& at(double z);
+  // The same, for a search that goes on by steps of `step` (added in turn):
+  // when z is not traced yet, it and the levels that follow it are traced
+  // together, on the build's share of the cores (each thread with its own
+  // GEOS context and copy of the cutting polygon), as many as can run at
+  // once (at most kAhead).
+  static constexpr std::size_t kAhead = 8;
+  const std::vector<geo::Geom>& at(double z, double step);
   // The same pieces traced now and handed over, not kept (for a scan that
   // asks for each level once).
   std::vector<geo::Geom> take(double z) const;
@@ -112,6 +123,10 @@ class PolygonContours {
   // prepared for many distance and intersection tests.
   const geo::Geom& united(double z);
   const geo::Prepared& prepared_united(double z);
+
+  // Lets go of the levels above z, which a search that only goes down from
+  // z and looks at most `reach` above it never asks for again.
+  void forget_above(double z);
 
   std::size_t traces() const { return traces_; }    // levels traced
   std::size_t lookups() const { return lookups_; }  // calls of at()
@@ -123,16 +138,26 @@ class PolygonContours {
     std::unique_ptr<geo::Prepared> prepared;  // of united, which stays in place
   };
   Level& level(double z);
+  double key_of(double z) const;
+  std::vector<std::vector<geo::XY>> pieces_on_lane(std::size_t lane, double z);
+
+  // What a thread needs to trace and clip levels for this polygon.
+  struct Lane {
+    geo::Geos geos;
+    geo::Geom cutting;
+    std::optional<LineClipper> clipper;
+  };
 
   const numeric::TerrainGrid& grid_;
   geo::Geom cutting_;
   std::optional<LineClipper> clipper_;  // knows the window's cells
   std::optional<numeric::LevelIndex> cells_;  // of the cutting polygon's window
-  mutable numeric::TraceScratch scratch_;
   std::optional<std::pair<double, double>> lattice_;  // origin, step
   std::unordered_map<double, Level> levels_;         // by lattice point, or by z off the lattice
   std::size_t traces_ = 0;
   std::size_t lookups_ = 0;
+  std::string cutting_wkb_;                   // for the lanes' copies
+  std::vector<std::unique_ptr<Lane>> lanes_;  // by the pool's lane
 };
 
 // The length key of a line piece: its planar length in metres, the sum of its

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/numtext.h"
+#include "base/work_pool.h"
 #include "design/contour_pieces.h"
 #include "design/draw3d.h"
 #include "geo/disjoint_polygons.h"
@@ -72,15 +73,36 @@ std::vector<Branch> scan_branches(const SplitContext& ctx, const geo::Geom& clea
 
 struct RankedBranch {
   geo::Geom branch_union;
+  geo::Geom mask;  // the corridor of its pieces
   const Branch* pieces;
 };
 
 // The branches, longest union first; equal lengths keep their creation order.
+// Each branch's union and corridor are made side by side on the build's share
+// of the cores, each thread in a GEOS context of its own with its own copies
+// of the pieces (the buffers of long branches are most of the split's work).
 std::vector<RankedBranch> order_branches(const geo::Geos& geos, const std::vector<Branch>& all_branches) {
+  std::vector<std::vector<std::string>> wkb(all_branches.size());
+  for (std::size_t i = 0; i < all_branches.size(); ++i) {
+    for (const geo::Geom& piece : all_branches[i]) wkb[i].push_back(piece.wkb());
+  }
+  struct Made {
+    std::string branch_union, mask;
+  };
+  const std::vector<Made> made = base::parallel_map_with(
+      all_branches.size(), [] { return std::make_unique<geo::Geos>(); },
+      [&wkb](std::unique_ptr<geo::Geos>& own, std::size_t i) {
+        std::vector<geo::Geom> pieces;
+        for (const std::string& w : wkb[i]) pieces.push_back(own->from_wkb(w));
+        const geo::Geom branch_union = own->union_of(pieces);
+        const geo::Geom mask = branch_union.buffer_styled(kCorridorHalfWidth, kQuadSegs, GEOSBUF_CAP_FLAT,
+                                                          GEOSBUF_JOIN_MITRE, kMitreLimit);
+        return Made{branch_union.wkb(), mask.wkb()};
+      });
   std::vector<RankedBranch> ranked;
   std::vector<double> lengths;
-  for (const Branch& b : all_branches) {
-    ranked.push_back({geos.union_of(b), &b});
+  for (std::size_t i = 0; i < all_branches.size(); ++i) {
+    ranked.push_back({geos.from_wkb(made[i].branch_union), geos.from_wkb(made[i].mask), &all_branches[i]});
     lengths.push_back(ranked.back().branch_union.length());
   }
   std::vector<std::size_t> order(ranked.size());
@@ -116,8 +138,7 @@ std::vector<geo::Geom> carve_sub_plots(const SplitContext& ctx, const geo::Geom&
   geo::DisjointPolygons occupied_zones(clean_poly.ctx());
   for (std::size_t i = 0; i < branches.size(); ++i) {
     const geo::Geom& branch_union = branches[i].branch_union;
-    const geo::Geom mask =
-        branch_union.buffer_styled(kCorridorHalfWidth, kQuadSegs, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, kMitreLimit);
+    const geo::Geom& mask = branches[i].mask;
     geo::Geom current_sub_plot = occupied_zones.less_held(geo::polygonal_part(clean_poly.intersection(mask)));
     if (current_sub_plot.is_empty() || current_sub_plot.area() <= kMinBranchArea) continue;
 

@@ -221,8 +221,11 @@ class SubPlotSearch {
   }
 
  private:
-  // One pass of the level loop at curr_z_out_.
+  // One pass of the level loop at curr_z_out_. The search only goes down, and
+  // looks at most 8 m above the current level (the inner edge's last try):
+  // levels higher than that are let go of.
   void level_pass() {
+    contours_.forget_above(curr_z_out_ + kInnerFirstRise + kInnerTries * kInnerRise);
     const std::vector<geo::Geom>& segs_out = contours_.at(curr_z_out_);
     if (segs_out.empty()) {
       curr_z_out_ -= kNoPieceDrop;
@@ -246,7 +249,7 @@ class SubPlotSearch {
         std::any_of(segs_out.begin(), segs_out.end(), [](const geo::Geom& g) { return g.is_ring(); });
     std::optional<WidthSamples> samples;  // made for the first candidate that needs them
     for (int attempt = 0; attempt < kInnerTries; ++attempt, z_in_search += kInnerRise) {
-      const std::vector<geo::Geom>& segs_in = contours_.at(z_in_search);
+      const std::vector<geo::Geom>& segs_in = contours_.at(z_in_search, kInnerRise);
       if (segs_in.empty()) continue;
       const double len_in = total_length(segs_in);
       if (inner_length_mismatch(len_out, len_in, is_any_ring_out)) {
@@ -318,7 +321,7 @@ class SubPlotSearch {
     double act_h = 0, act_w = 0;
     const std::vector<geo::Geom>* segs_next = nullptr;
     for (int attempt = 0; attempt < kNextTries; ++attempt, z_next -= kNextDrop) {
-      segs_next = &contours_.at(z_next);
+      segs_next = &contours_.at(z_next, -kNextDrop);
       if (segs_next->empty()) continue;
       const geo::Geom& comb_next = contours_.united(z_next);
       if (zone_meets(comb_next)) continue;
