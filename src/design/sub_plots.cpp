@@ -49,10 +49,15 @@ std::vector<Branch> scan_branches(const SplitContext& ctx, const geo::Geom& clea
   };
   std::vector<Branch> all_branches;
   std::vector<Last> last;  // of each branch: its last piece
-  const PolygonContours scan(ctx.grid, clean_poly, "snap");  // the scan's tracing surface
+  // The scan's tracing surface: the levels below the current one are traced
+  // ahead, side by side, and each is let go of once its pieces are chained.
+  PolygonContours scan(ctx.grid, clean_poly, "snap");
   double curr_z = z_max;
   while (curr_z > z_min) {
-    for (geo::Geom& s : scan.take(curr_z)) {
+    std::vector<geo::Geom> pieces;
+    for (const geo::Geom& piece : scan.at(curr_z, -step)) pieces.push_back(piece.clone());
+    scan.forget_above(curr_z - step / 2);
+    for (geo::Geom& s : pieces) {
       const geo::Envelope box = s.bounds();
       std::size_t taker = 0;
       while (taker < all_branches.size() &&
@@ -241,12 +246,18 @@ std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots) {
     (p.area() >= kMinAreaClean ? final_plots : garbage_plots).push_back(std::move(p));
   }
 
+  // Boxes first: a standing sub-plot whose box misses the zone's cannot
+  // touch it, and the zone is prepared for the sub-plots that remain.
+  std::vector<geo::Envelope> boxes;
+  for (const geo::Geom& f : final_plots) boxes.push_back(f.bounds());
   for (geo::Geom& g_poly : garbage_plots) {
     const geo::Geom search_zone = g_poly.buffer(kNeighbourSearch, kQuadSegs);
+    const geo::Envelope zone_box = search_zone.bounds();
+    const geo::Prepared zone(search_zone);
     std::size_t best_neighbor_idx = final_plots.size();  // none
     double max_touch_length = 0;
     for (std::size_t idx = 0; idx < final_plots.size(); ++idx) {
-      if (!search_zone.intersects(final_plots[idx])) continue;
+      if (!zone_box.meets(boxes[idx]) || !zone.intersects(final_plots[idx])) continue;
       const double touch = search_zone.intersection(final_plots[idx]).length();
       if (touch > max_touch_length) {
         max_touch_length = touch;
@@ -259,7 +270,9 @@ std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots) {
       // later overlay refuses: such a sub-plot is repaired at once.
       f_poly = geo::valid_area(
           f_poly.union_with(g_poly).buffer(kMergeClean, kQuadSegs).buffer(-kMergeClean, kQuadSegs));
+      boxes[best_neighbor_idx] = f_poly.bounds();
     } else if (g_poly.area() > kLoneMinArea) {
+      boxes.push_back(g_poly.bounds());
       final_plots.push_back(std::move(g_poly));
     }
   }
@@ -269,13 +282,22 @@ std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots) {
 std::vector<geo::Geom> draw_sub_plots(const SplitContext& ctx, const std::vector<geo::Geom>& final_plots, double z) {
   std::vector<geo::Geom> sub_plots_cleaned;
   if (final_plots.empty()) return sub_plots_cleaned;
+  const geo::Geos& geos = final_plots.front().ctx();
+  // The simplifications, each on its own, side by side (each thread in a
+  // GEOS context of its own, on its own copy of the sub-plot).
+  std::vector<std::string> wkb;
+  for (const geo::Geom& p : final_plots) wkb.push_back(p.wkb());
+  const std::vector<std::string> simplified = base::parallel_map_with(
+      final_plots.size(), [] { return std::make_unique<geo::Geos>(); },
+      [&wkb](std::unique_ptr<geo::Geos>& own, std::size_t i) {
+        return geo::valid_area(own->from_wkb(wkb[i]).simplify_preserve_topology(kSimplifyTolerance)).wkb();
+      });
   // Simplified one by one, neighbours would overlap along their shared edges
   // (up to the tolerance either way), and the terraces of both would be cut
   // there: each sub-plot leaves to the earlier ones what they hold already.
-  geo::DisjointPolygons taken(final_plots.front().ctx());
+  geo::DisjointPolygons taken(geos);
   for (std::size_t idx = 0; idx < final_plots.size(); ++idx) {
-    geo::Geom clean_p =
-        taken.less_held(geo::valid_area(final_plots[idx].simplify_preserve_topology(kSimplifyTolerance)));
+    geo::Geom clean_p = taken.less_held(geos.from_wkb(simplified[idx]));
     taken.add(clean_p.clone());
     const int color_index = static_cast<int>(idx % 7) + 1;
     draw_poly_3d(clean_p, ctx.msp, sub_plot_layer(ctx.clearn_selected_name, idx), color_index, z);

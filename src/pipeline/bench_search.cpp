@@ -437,10 +437,13 @@ struct HeightRange {
 // heights left out), or nothing when no sample lies inside.
 std::optional<HeightRange> heights_inside(const SearchInputs& s, const geo::Geom& poly) {
   const geo::Prepared inside(poly);
+  const geo::Envelope box = poly.bounds();  // no sample beyond it lies inside
   bool any = false;
   HeightRange r;
   for (std::size_t i = 0; i < s.sample_xy.size(); ++i) {
-    if (!inside.contains_xy(s.sample_xy[i].x, s.sample_xy[i].y)) continue;
+    const geo::XY q = s.sample_xy[i];
+    if (!(q.x > box.minx && q.x < box.maxx && q.y > box.miny && q.y < box.maxy)) continue;
+    if (!inside.contains_xy(q.x, q.y)) continue;
     any = true;
     const double z = s.sample_z[i];
     if (std::isnan(z)) continue;
