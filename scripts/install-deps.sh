@@ -15,6 +15,8 @@ PACKAGES=(
   libqhull-dev libnanoflann-dev libeigen3-dev libvigraimpex-dev libboost-graph-dev
   # text, XML, fonts, HTTP, drawing
   libfreetype-dev libxml2-dev libicu-dev libcurl4-openssl-dev libcairo2-dev
+  # JSON
+  nlohmann-json3-dev
   # tests and benchmarks
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   python3 python3-ezdxf python3-scipy python3-matplotlib python3-numpy python3-fonttools

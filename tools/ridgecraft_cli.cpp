@@ -24,6 +24,7 @@
 #include "input/step2.h"
 #include "pipeline/route_set.h"
 #include "pipeline/scripted_ui.h"
+#include "pipeline/worker.h"
 #include "routing/route_picker.h"
 
 namespace {
@@ -100,7 +101,9 @@ Usage:
 Exit status: 0 when the step ran to its end; 1 when the step stopped as the
 window would (an error box, nothing selected, a refused spacing, a cancelled
 dialog, a failed launch) or the route set failed (its error line says why);
-2 for bad arguments.
+2 for bad arguments. For launch, 0 only when the build saved its drawings
+and its last item is not an "error" item: a build that ended in error, was
+cancelled or saved no drawing gives 1.
 )";
 
 struct UsageError {
@@ -262,6 +265,21 @@ void print_params(const rc::pipeline::BuildParams& p) {
   std::cout.flush();
 }
 
+// How a build ended, from the items and boxes it showed: its last log item
+// and whether it announced its saved drawings.
+class BuildEnd {
+ public:
+  void see(const rc::pipeline::UiEvent& e) {
+    if (e.type == "log" || e.type == "status" || e.type == "done" || e.type == "error") last_item_ = e.type;
+    if (e.type == "info_box" && e.title == rc::pipeline::kDrawingsSavedTitle) saved_ = true;
+  }
+  bool succeeded() const { return saved_ && last_item_ != "error"; }
+
+ private:
+  std::string last_item_;
+  bool saved_ = false;
+};
+
 int cmd_launch(const Args& a) {
   if (a.positional.size() != 1) throw UsageError{"launch needs one KML file"};
   const std::string mode = a.get("--mode").value_or(std::string(rc::input::kDefaultBuildMode));
@@ -295,11 +313,14 @@ int cmd_launch(const Args& a) {
   req.selection = std::move(*sel);
   req.timemask = timemask;
 
-  // The build's log items and requests, one JSON object per line.
+  // The build's log items and requests, one JSON object per line; what they
+  // tell of how the build ended gives the exit status.
   auto ui = std::make_shared<rc::pipeline::ScriptedBuildUi>(answers);
   std::mutex out_mu;
-  ui->on_event = [&out_mu](const rc::pipeline::UiEvent& e) {
+  BuildEnd end;
+  ui->on_event = [&out_mu, &end](const rc::pipeline::UiEvent& e) {
     std::lock_guard lock(out_mu);
+    end.see(e);
     std::cout << rc::pipeline::to_json_line(e) << std::endl;
   };
   std::promise<void> finished;
@@ -312,7 +333,8 @@ int cmd_launch(const Args& a) {
     return 1;
   }
   finished_future.wait();
-  return 0;
+  std::lock_guard lock(out_mu);
+  return end.succeeded() ? 0 : 1;
 }
 
 // Log items as the log view shows them; an "error" item's text as its line.

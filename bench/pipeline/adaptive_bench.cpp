@@ -108,7 +108,8 @@ void BM_BenchSearch25ha(benchmark::State& state) {
   const std::vector<rc::geo::Geom> plots = site.sub_plots();
   std::size_t traces = 0, lookups = 0;
   for (auto _ : state) {
-    rc::pipeline::BenchSearch search{site.ctx->grid_s,
+    rc::pipeline::BenchSearch search{site.ctx->geos,
+                                     site.ctx->grid_s,
                                      site.ctx->font,
                                      site.ctx->doc,
                                      site.ctx->name_b,

@@ -19,9 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // "Không mở được tệp '<path>': <what went wrong in Vietnamese> (<the system's
-// own text>)". Reads errno.
-std::string sys_error(const std::string& what, const fs::path& p) {
-  const int err = errno;
+// own text>)", for the system error err (errno when not given).
+std::string sys_error(const std::string& what, const fs::path& p, int err = errno) {
   std::string reason;
   switch (err) {
     case ENOENT: reason = "tệp hoặc thư mục không tồn tại"; break;
@@ -30,6 +29,8 @@ std::string sys_error(const std::string& what, const fs::path& p) {
     case EISDIR: reason = "đây là một thư mục, không phải tệp"; break;
     case ENOTDIR: reason = "một phần của đường dẫn không phải thư mục"; break;
     case ENOSPC: reason = "ổ đĩa đã đầy"; break;
+    case EDQUOT: reason = "đã hết dung lượng được phép dùng trên ổ đĩa"; break;
+    case EFBIG: reason = "tệp vượt quá kích thước được phép"; break;
     case ENAMETOOLONG: reason = "tên tệp quá dài"; break;
     case EROFS: reason = "ổ đĩa chỉ cho phép đọc"; break;
     default: break;
@@ -37,6 +38,17 @@ std::string sys_error(const std::string& what, const fs::path& p) {
   std::string msg = what + " '" + path_to_utf8(p) + "'";
   if (!reason.empty()) msg += ": " + reason;
   return msg + " (" + std::strerror(err) + ")";
+}
+
+// The same for a folder that could not be created: a folder may not be
+// written, or a file stands where a folder of the path should.
+std::string folder_error(const fs::path& p, int err) {
+  if (err == EACCES || err == EPERM) {
+    return "Không tạo được thư mục '" + path_to_utf8(p) + "': không có quyền ghi vào thư mục chứa nó (" +
+           std::strerror(err) + ")";
+  }
+  if (err == EEXIST) err = ENOTDIR;  // a file, not a folder, stands on the path
+  return sys_error("Không tạo được thư mục", p, err);
 }
 
 std::string random_tag() {
@@ -77,6 +89,20 @@ std::string read_all(int fd, const fs::path& p) {
 }
 
 }  // namespace
+
+void create_folders(const fs::path& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec) throw std::runtime_error(folder_error(path, ec.value()));
+}
+
+bool create_new_folder(const fs::path& path) {
+  if (path.has_parent_path()) create_folders(path.parent_path());
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  const int err = errno;
+  if (err == EEXIST) return false;
+  throw std::runtime_error(folder_error(path, err));
+}
 
 fs::path path_from_utf8(std::string_view s) {
   return fs::path(std::u8string(reinterpret_cast<const char8_t*>(s.data()), s.size()));

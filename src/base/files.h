@@ -53,6 +53,19 @@ class AtomicFileWriter {
   bool finished_ = false;  // renamed into place, or removed
 };
 
+// Creates the folder path and every missing folder above it (nothing when it
+// is a folder already). Throws std::runtime_error naming the folder and the
+// cause in Vietnamese, the system's own words in parentheses: "Không tạo được
+// thư mục '<path>': không có quyền ghi vào thư mục chứa nó (Permission
+// denied)".
+void create_folders(const std::filesystem::path& path);
+
+// Creates the folder path, which must be new: true when this call made it,
+// false when anything (a folder, a file) already stands there, so that of two
+// callers racing for one name exactly one gets it. Missing folders above it
+// are created. Other failures throw as create_folders.
+bool create_new_folder(const std::filesystem::path& path);
+
 // The system's folder for temporary files (TMPDIR, else /tmp).
 std::filesystem::path temp_dir();
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <span>
@@ -9,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "geo/cell_classes.h"
 #include "geo/geos.h"
 #include "numeric/contour.h"
 #include "numeric/terrain.h"
@@ -31,17 +34,44 @@ std::vector<geo::Geom> clip_lines_to_polygon(std::span<const numeric::Polyline> 
 // then its own piece, as the intersection gives it) or that misses it is
 // settled by the prepared polygon's index instead of an overlay. Only lines
 // that cross the boundary are intersected. cutting_poly must outlive it.
+//
+// Given the lattice the lines were traced on (contour lines: each segment
+// lies within one cell), the cells are sorted once into those wholly inside
+// the polygon, wholly outside and on its boundary: a line whose segments all
+// lie in inside cells is its own piece, one whose segments lie in outside
+// cells has none, and of any other only the stretches between its vertices
+// that lie strictly outside are handed to GEOS, so that it nodes each
+// crossing of the boundary with the few segments near it.
 class LineClipper {
  public:
   explicit LineClipper(const geo::Geom& cutting_poly);
+  LineClipper(const geo::Geom& cutting_poly, std::span<const double> xs, std::span<const double> ys);
+  // With the cells sorted already (of cutting_poly on the lines' lattice).
+  LineClipper(const geo::Geom& cutting_poly, std::shared_ptr<const geo::CellClasses> cells);
+
+  const std::shared_ptr<const geo::CellClasses>& cells() const { return cells_; }
   std::vector<geo::Geom> clip(std::span<const numeric::Polyline> lines, double min_length,
                               std::size_t skip_up_to = 0) const;
 
  private:
+  bool segment_near(geo::XY a, geo::XY b) const;
+  void clip_run(std::span<const geo::XY> run, double min_length, std::vector<geo::Geom>& pieces) const;
+  const geo::Geom& polygon_near(const geo::Envelope& run_box) const;
+  void clip_by_cells(const numeric::Polyline& s, double min_length, std::vector<geo::Geom>& pieces) const;
+
   const geo::Geom& poly_;
   bool empty_;
   geo::Envelope box_;
   std::optional<geo::Prepared> prepared_;
+  std::shared_ptr<const geo::CellClasses> cells_;
+  // The polygon cut to square tiles with a margin, made as runs need them.
+  double longest_edge_ = 0;
+  double tile_ = 0, tile_margin_ = 0;
+  mutable std::unordered_map<std::uint64_t, std::optional<geo::Geom>> tiles_;
+  // Working lists of clip_by_cells, kept between lines.
+  mutable std::vector<geo::CellClasses::Class> vertex_, segment_;
+  mutable std::vector<geo::CellClasses::Cells> cells_of_;
+  mutable std::vector<char> on_lattice_;
 };
 
 // Traces the level z of grid (the 2 m terrain grid) on ax, which keeps the
@@ -79,8 +109,24 @@ class PolygonContours {
 
   // The pieces at level z.
   const std::vector<geo::Geom>& at(double z);
-  // Their union (GEOS unary union), made once per level.
+  // The same, for a search that goes on by steps of `step` (added in turn):
+  // when z is not traced yet, it and the levels that follow it are traced
+  // together, on the build's share of the cores (each thread with its own
+  // GEOS context and copy of the cutting polygon), as many as can run at
+  // once (at most kAhead).
+  static constexpr std::size_t kAhead = 8;
+  const std::vector<geo::Geom>& at(double z, double step);
+  // The same pieces traced now and handed over, not kept (for a scan that
+  // asks for each level once).
+  std::vector<geo::Geom> take(double z) const;
+  // Their union (GEOS unary union), made once per level, and the same
+  // prepared for many distance and intersection tests.
   const geo::Geom& united(double z);
+  const geo::Prepared& prepared_united(double z);
+
+  // Lets go of the levels above z, which a search that only goes down from
+  // z and looks at most `reach` above it never asks for again.
+  void forget_above(double z);
 
   std::size_t traces() const { return traces_; }    // levels traced
   std::size_t lookups() const { return lookups_; }  // calls of at()
@@ -89,17 +135,29 @@ class PolygonContours {
   struct Level {
     std::vector<geo::Geom> pieces;
     std::optional<geo::Geom> united;
+    std::unique_ptr<geo::Prepared> prepared;  // of united, which stays in place
   };
   Level& level(double z);
+  double key_of(double z) const;
+  std::vector<std::vector<geo::XY>> pieces_on_lane(std::size_t lane, double z);
+
+  // What a thread needs to trace and clip levels for this polygon.
+  struct Lane {
+    geo::Geos geos;
+    geo::Geom cutting;
+    std::optional<LineClipper> clipper;
+  };
 
   const numeric::TerrainGrid& grid_;
   geo::Geom cutting_;
-  LineClipper clipper_;
+  std::optional<LineClipper> clipper_;  // knows the window's cells
   std::optional<numeric::LevelIndex> cells_;  // of the cutting polygon's window
   std::optional<std::pair<double, double>> lattice_;  // origin, step
   std::unordered_map<double, Level> levels_;         // by lattice point, or by z off the lattice
   std::size_t traces_ = 0;
   std::size_t lookups_ = 0;
+  std::string cutting_wkb_;                   // for the lanes' copies
+  std::vector<std::unique_ptr<Lane>> lanes_;  // by the pool's lane
 };
 
 // The length key of a line piece: its planar length in metres, the sum of its

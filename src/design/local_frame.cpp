@@ -2,9 +2,31 @@
 
 namespace rc::design {
 
+namespace {
+
+// A transformation between the user's system and WGS84; a failure says in
+// Vietnamese what is wrong with the code the user typed, PROJ's own words in
+// parentheses.
+geo::Projection frame_projection(const geo::ProjContext& ctx, std::string_view code, bool to_user) {
+  const std::string user = "EPSG:" + std::string(code);
+  try {
+    return to_user ? geo::Projection(ctx, "EPSG:4326", user) : geo::Projection(ctx, user, "EPSG:4326");
+  } catch (const geo::ProjError& e) {
+    if (!geo::crs_known(ctx, user)) {
+      throw geo::ProjError("Mã EPSG \"" + std::string(code) +
+                           "\" không có trong danh mục hệ tọa độ: hãy nhập đúng con số của một mã EPSG, ví dụ 3405 (" +
+                           e.what() + ")");
+    }
+    throw geo::ProjError("Hệ tọa độ EPSG:" + std::string(code) +
+                         " không dùng được cho bản vẽ: hãy nhập mã của một hệ tọa độ phẳng hoặc địa lý, ví dụ 3405 (" +
+                         e.what() + ")");
+  }
+}
+
+}  // namespace
+
 LocalFrame::LocalFrame(const geo::ProjContext& ctx, std::string_view code)
-    : inv_proj_(ctx, "EPSG:" + std::string(code), "EPSG:4326"),
-      proj_(ctx, "EPSG:4326", "EPSG:" + std::string(code)) {}
+    : inv_proj_(frame_projection(ctx, code, false)), proj_(frame_projection(ctx, code, true)) {}
 
 void LocalFrame::set_anchor(double lon, double lat) {
   const geo::XY p = proj_(lon, lat);

@@ -19,7 +19,10 @@ class LocalFrame {
  public:
   // inv_proj (user system -> EPSG:4326) is made first, then proj, so that a
   // code PROJ does not know fails on the first. code is the user's text as
-  // typed, put after "EPSG:".
+  // typed, put after "EPSG:". A code that names no system, or a system that
+  // cannot serve as a drawing's frame (a vertical one), throws
+  // geo::ProjError with one Vietnamese sentence naming the code and what to
+  // type, PROJ's own words in parentheses.
   LocalFrame(const geo::ProjContext& ctx, std::string_view code);
 
   // Easting and northing of a WGS84 point in the user's system (no offsets).

@@ -64,6 +64,68 @@ std::vector<std::vector<geo::XY>> row_pieces(const geo::Geos& geos, const SweepF
   return out;
 }
 
+// One parcel's sweep: its set-back area, its frame, its first position and
+// how many positions it passes.
+struct ParcelSweep {
+  geo::Geom setback;
+  geo::XY centroid;
+  SweepFrame frame;
+  double start_y = 0;
+  double positions = 0;
+};
+
+ParcelSweep parcel_sweep(const geo::Geom& parcel, const RowPlantingParams& p, const SweepLayout& sweep) {
+  geo::Geom setback = parcel.buffer(-p.offset_border, 16);
+  const geo::XY c = parcel.centroid();
+  SweepFrame frame = sweep_frame(parcel, setback, c, p.angle);
+  const double start_y = frame.bounds.miny + p.offset_border + p.first_row_dist;
+  const double positions = std::floor((frame.bounds.maxy - frame.bounds.miny) / sweep.step) + 5;
+  return {std::move(setback), c, std::move(frame), start_y, positions};
+}
+
+// How many of the positions start + i x step, i in [0, n), lie in [lo, hi].
+double positions_within(double start, double step, double n, double lo, double hi) {
+  const double first = std::max(0.0, std::ceil((lo - start) / step));
+  const double last = std::min(n - 1, std::floor((hi - start) / step));
+  return last >= first ? last - first + 1 : 0;
+}
+
+// The mean number of pieces of sample lines spread evenly across the
+// set-back area's extent.
+double pieces_per_line(const geo::Geos& geos, const SweepFrame& f) {
+  constexpr int kSampleLines = 32;
+  const double lo = f.area_bounds.miny, hi = f.area_bounds.maxy;
+  size_t pieces = 0;
+  for (int k = 0; k < kSampleLines; ++k) {
+    pieces += row_pieces(geos, f, lo + (k + 0.5) / kSampleLines * (hi - lo)).size();
+  }
+  return static_cast<double>(pieces) / kSampleLines;
+}
+
+LayoutEstimate estimate_sweep(const geo::Geos& geos, const ParcelSweep& s, const SweepLayout& sweep) {
+  LayoutEstimate e;
+  e.positions = s.positions;
+  e.lines = s.positions * sweep.rows_per_bed;
+  if (s.frame.area_empty) return e;
+  const double lo = s.frame.area_bounds.miny, hi = s.frame.area_bounds.maxy;
+  if (sweep.offsets.empty()) {
+    // Beds of more rows than a sweep may pass: every row of a position
+    // within the extent counts.
+    e.labels = positions_within(s.start_y, sweep.step, s.positions, lo, hi);
+    e.rows = e.labels * sweep.rows_per_bed;
+  } else {
+    // A position is labelled when one of its lines, from its lowest offset
+    // to its highest, reaches the extent.
+    e.labels = positions_within(s.start_y, sweep.step, s.positions, lo - sweep.offsets.back(),
+                                hi - sweep.offsets.front());
+    for (const double offset : sweep.offsets) {
+      e.rows += positions_within(s.start_y + offset, sweep.step, s.positions, lo, hi);
+    }
+  }
+  if (e.rows > 0) e.pieces = e.rows * pieces_per_line(geos, s.frame);
+  return e;
+}
+
 }  // namespace
 
 SweepLayout sweep_layout(const RowPlantingParams& p) {
@@ -94,8 +156,19 @@ double row_length(const PlantingRow& row) {
   return total;
 }
 
-SweepTooLarge::SweepTooLarge(double positions, double lines)
-    : std::runtime_error("the sweep needs " + base::format_real(lines) + " lines"), positions(positions), lines(lines) {}
+bool fits_one_parcel(const LayoutEstimate& e, double max_work) {
+  return e.lines <= kMaxSweepLines && e.work() <= max_work;
+}
+
+SweepTooLarge::SweepTooLarge(const LayoutEstimate& e)
+    : std::runtime_error("the layout needs " + base::format_real(e.pieces) + " row pieces and " +
+                         base::format_real(e.labels) + " labels over " + base::format_real(e.lines) + " sweep lines"),
+      estimate(e) {}
+
+LayoutEstimate estimate_parcel_layout(const geo::Geos& geos, const geo::Geom& parcel, const RowPlantingParams& p,
+                                      const SweepLayout& sweep) {
+  return estimate_sweep(geos, parcel_sweep(parcel, p, sweep), sweep);
+}
 
 geo::Geom parcel_polygon(const geo::Geos& geos, const std::vector<geo::XY>& vertices) {
   const bool closed = !vertices.empty() && vertices.front() == vertices.back();
@@ -108,26 +181,22 @@ geo::Geom parcel_polygon(const geo::Geos& geos, const std::vector<geo::XY>& vert
 }
 
 ParcelLayout layout_parcel_rows(const geo::Geos& geos, const geo::Geom& parcel, const RowPlantingParams& p,
-                                const SweepLayout& sweep) {
+                                const SweepLayout& sweep, double max_work) {
+  const ParcelSweep s = parcel_sweep(parcel, p, sweep);
+  const LayoutEstimate estimate = estimate_sweep(geos, s, sweep);
+  if (!fits_one_parcel(estimate, max_work)) throw SweepTooLarge(estimate);
+
   ParcelLayout out;
   out.area_total = parcel.area();
-  const geo::Geom setback = parcel.buffer(-p.offset_border, 16);
-  out.area_usable = setback.area();
-  out.centroid = parcel.centroid();
-  const SweepFrame frame = sweep_frame(parcel, setback, out.centroid, p.angle);
-
-  const double start_y = frame.bounds.miny + p.offset_border + p.first_row_dist;
-  const double positions = std::floor((frame.bounds.maxy - frame.bounds.miny) / sweep.step) + 5;
-  const double lines = positions * sweep.rows_per_bed;
-  if (!(lines <= kMaxSweepLines)) throw SweepTooLarge(positions, lines);
-
-  const int n_positions = static_cast<int>(positions);
+  out.area_usable = s.setback.area();
+  out.centroid = s.centroid;
+  const int n_positions = static_cast<int>(s.positions);
   for (int i = 0; i < n_positions; ++i) {
-    const double y = start_y + i * sweep.step;
+    const double y = s.start_y + i * sweep.step;
     const int n = out.bed_count() + 1;
     const size_t first = out.rows.size();
     for (size_t r = 0; r < sweep.offsets.size(); ++r) {
-      for (auto& pts : row_pieces(geos, frame, y + sweep.offsets[r])) {
+      for (auto& pts : row_pieces(geos, s.frame, y + sweep.offsets[r])) {
         std::string label =
             sweep.beds ? "L" + std::to_string(n) + "-H" + std::to_string(r + 1) : "H" + std::to_string(n);
         PlantingRow row{std::move(pts), std::move(label)};
@@ -137,6 +206,16 @@ ParcelLayout layout_parcel_rows(const geo::Geos& geos, const geo::Geom& parcel, 
     }
     if (out.rows.size() > first) {
       out.positions.push_back({n, first, (sweep.beds ? "L" : "H") + std::to_string(n)});
+    }
+    // A parcel whose shape gives far more pieces per line than the sample
+    // lines found stops here, its work still bounded.
+    const auto pieces = static_cast<double>(out.rows.size());
+    const auto labels = static_cast<double>(out.positions.size());
+    if (pieces + kLabelWork * labels > max_work) {
+      LayoutEstimate seen = estimate;
+      seen.pieces = std::max(seen.pieces, pieces);
+      seen.labels = std::max(seen.labels, labels);
+      throw SweepTooLarge(seen);
     }
   }
   return out;

@@ -28,6 +28,18 @@ namespace rc::design {
 // otherwise take hours and gigabytes.
 inline constexpr double kMaxSweepLines = 1'000'000;
 
+// The most work one parcel's layout may take, counted in row pieces with each
+// position label weighing kLabelWork pieces (see LayoutEstimate). A whole
+// planting build spends about 55 us of processor time and 3 KB on a row
+// piece (its clip, polyline, report and CSV lines, KML placemarks) and some
+// 150 to 250 us and 17 KB more on a label (its stroke-font block). At the cap
+// a 100 ha parcel took 5.7 s and 0.35 GB with 96,000 rows in beds, and 3.5 s
+// and 0.37 GB with 17,900 labelled rows without beds: room for a slower or
+// busier machine within about 10 s and 1 GB. Past the cap the sweep is far
+// finer than anyone plants (rows 1 mm apart, beds 0.2 mm apart).
+inline constexpr double kMaxParcelWork = 100'000;
+inline constexpr double kLabelWork = 4.5;
+
 // Pieces shorter than this are not rows.
 inline constexpr double kMinRowLength = 0.2;
 
@@ -80,12 +92,28 @@ struct ParcelLayout {
   int bed_count() const { return static_cast<int>(positions.size()); }
 };
 
-// The parcel would need more than kMaxSweepLines sweep lines.
+// What one parcel's layout would hold, counted from the parcel's extent in
+// the sweep frame and the spacings before any row is laid.
+struct LayoutEstimate {
+  double positions = 0;  // sweep positions
+  double lines = 0;      // positions x rows per position
+  double rows = 0;       // sweep lines that reach the set-back area's extent
+  double labels = 0;     // positions with a line that reaches it (each gets a label)
+  double pieces = 0;     // rows x the mean pieces of sample lines spread over the area
+  double work() const { return pieces + kLabelWork * labels; }
+};
+
+// Whether a layout of this size is made at all: at most kMaxSweepLines sweep
+// lines and at most max_work of work.
+bool fits_one_parcel(const LayoutEstimate& e, double max_work = kMaxParcelWork);
+
+// The parcel's layout would be too large for its spacings (fits_one_parcel
+// refuses its estimate, or the sweep passes the most work while it runs:
+// estimate then holds at least the pieces and labels laid so far).
 class SweepTooLarge : public std::runtime_error {
  public:
-  SweepTooLarge(double positions, double lines);
-  double positions;  // sweep positions the parcel would need
-  double lines;      // positions x rows per position
+  explicit SweepTooLarge(const LayoutEstimate& e);
+  LayoutEstimate estimate;
 };
 
 // The parcel polygon in local metres, from a feature's vertices: a polygon
@@ -96,9 +124,18 @@ class SweepTooLarge : public std::runtime_error {
 // make no polygon: geo::GeosError.
 geo::Geom parcel_polygon(const geo::Geos& geos, const std::vector<geo::XY>& vertices);
 
-// Lays out the rows of one parcel. Throws SweepTooLarge before any work when
-// the sweep would be too large; GEOS failures as geo::GeosError.
+// The size of the parcel's layout, from the parcel's extent in the sweep
+// frame, the set-back area's extent and the spacings: the sweep positions and
+// lines, the lines and positions within the set-back area's extent, and the
+// pieces, from the mean number of pieces of up to 32 sample lines spread
+// evenly across that extent (a concave parcel gives several per line).
+LayoutEstimate estimate_parcel_layout(const geo::Geos& geos, const geo::Geom& parcel, const RowPlantingParams& p,
+                                      const SweepLayout& sweep);
+
+// Lays out the rows of one parcel. Throws SweepTooLarge before any row is laid
+// when its estimate does not fit one parcel, or as soon as the pieces and
+// labels laid pass max_work; GEOS failures as geo::GeosError.
 ParcelLayout layout_parcel_rows(const geo::Geos& geos, const geo::Geom& parcel, const RowPlantingParams& p,
-                                const SweepLayout& sweep);
+                                const SweepLayout& sweep, double max_work = kMaxParcelWork);
 
 }  // namespace rc::design

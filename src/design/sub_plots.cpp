@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/numtext.h"
+#include "base/work_pool.h"
 #include "design/contour_pieces.h"
 #include "design/draw3d.h"
 #include "geo/disjoint_polygons.h"
@@ -37,26 +38,30 @@ using Branch = std::vector<geo::Geom>;
 
 // Contour pieces from the top down, chained into branches: a piece joins the
 // first branch (oldest first) whose last piece lies near it, even one that
-// took a piece of the same level. A branch's last piece is kept prepared, and
-// one whose box lies as far from the piece's box is passed over unmeasured.
+// took a piece of the same level. A branch's last piece is kept prepared (an
+// index of its segments answers the distance), and one whose box lies as far
+// from the piece's box is passed over unmeasured.
 std::vector<Branch> scan_branches(const SplitContext& ctx, const geo::Geom& clean_poly, double z_max, double z_min,
                                   double step) {
   struct Last {
     geo::Envelope box;
     std::unique_ptr<geo::Prepared> prepared;
   };
-  // Less than kJoinDistance is at most the double just below it.
-  const double join_within = std::nextafter(kJoinDistance, 0.0);
   std::vector<Branch> all_branches;
   std::vector<Last> last;  // of each branch: its last piece
-  numeric::ContourAxes ax_scan;  // released when the scan ends
+  // The scan's tracing surface: the levels below the current one are traced
+  // ahead, side by side, and each is let go of once its pieces are chained.
+  PolygonContours scan(ctx.grid, clean_poly, "snap");
   double curr_z = z_max;
   while (curr_z > z_min) {
-    for (geo::Geom& s : get_all_contour_segments(ctx.grid, curr_z, ax_scan, clean_poly, "snap")) {
+    std::vector<geo::Geom> pieces;
+    for (const geo::Geom& piece : scan.at(curr_z, -step)) pieces.push_back(piece.clone());
+    scan.forget_above(curr_z - step / 2);
+    for (geo::Geom& s : pieces) {
       const geo::Envelope box = s.bounds();
       std::size_t taker = 0;
       while (taker < all_branches.size() &&
-             !(last[taker].box.distance(box) < kJoinDistance && last[taker].prepared->distance_within(s, join_within))) {
+             !(last[taker].box.distance(box) < kJoinDistance && last[taker].prepared->distance(s) < kJoinDistance)) {
         ++taker;
       }
       if (taker == all_branches.size()) {
@@ -73,15 +78,36 @@ std::vector<Branch> scan_branches(const SplitContext& ctx, const geo::Geom& clea
 
 struct RankedBranch {
   geo::Geom branch_union;
+  geo::Geom mask;  // the corridor of its pieces
   const Branch* pieces;
 };
 
 // The branches, longest union first; equal lengths keep their creation order.
+// Each branch's union and corridor are made side by side on the build's share
+// of the cores, each thread in a GEOS context of its own with its own copies
+// of the pieces (the buffers of long branches are most of the split's work).
 std::vector<RankedBranch> order_branches(const geo::Geos& geos, const std::vector<Branch>& all_branches) {
+  std::vector<std::vector<std::string>> wkb(all_branches.size());
+  for (std::size_t i = 0; i < all_branches.size(); ++i) {
+    for (const geo::Geom& piece : all_branches[i]) wkb[i].push_back(piece.wkb());
+  }
+  struct Made {
+    std::string branch_union, mask;
+  };
+  const std::vector<Made> made = base::parallel_map_with(
+      all_branches.size(), [] { return std::make_unique<geo::Geos>(); },
+      [&wkb](std::unique_ptr<geo::Geos>& own, std::size_t i) {
+        std::vector<geo::Geom> pieces;
+        for (const std::string& w : wkb[i]) pieces.push_back(own->from_wkb(w));
+        const geo::Geom branch_union = own->union_of(pieces);
+        const geo::Geom mask = branch_union.buffer_styled(kCorridorHalfWidth, kQuadSegs, GEOSBUF_CAP_FLAT,
+                                                          GEOSBUF_JOIN_MITRE, kMitreLimit);
+        return Made{branch_union.wkb(), mask.wkb()};
+      });
   std::vector<RankedBranch> ranked;
   std::vector<double> lengths;
-  for (const Branch& b : all_branches) {
-    ranked.push_back({geos.union_of(b), &b});
+  for (std::size_t i = 0; i < all_branches.size(); ++i) {
+    ranked.push_back({geos.from_wkb(made[i].branch_union), geos.from_wkb(made[i].mask), &all_branches[i]});
     lengths.push_back(ranked.back().branch_union.length());
   }
   std::vector<std::size_t> order(ranked.size());
@@ -117,8 +143,7 @@ std::vector<geo::Geom> carve_sub_plots(const SplitContext& ctx, const geo::Geom&
   geo::DisjointPolygons occupied_zones(clean_poly.ctx());
   for (std::size_t i = 0; i < branches.size(); ++i) {
     const geo::Geom& branch_union = branches[i].branch_union;
-    const geo::Geom mask =
-        branch_union.buffer_styled(kCorridorHalfWidth, kQuadSegs, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, kMitreLimit);
+    const geo::Geom& mask = branches[i].mask;
     geo::Geom current_sub_plot = occupied_zones.less_held(geo::polygonal_part(clean_poly.intersection(mask)));
     if (current_sub_plot.is_empty() || current_sub_plot.area() <= kMinBranchArea) continue;
 
@@ -221,12 +246,18 @@ std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots) {
     (p.area() >= kMinAreaClean ? final_plots : garbage_plots).push_back(std::move(p));
   }
 
+  // Boxes first: a standing sub-plot whose box misses the zone's cannot
+  // touch it, and the zone is prepared for the sub-plots that remain.
+  std::vector<geo::Envelope> boxes;
+  for (const geo::Geom& f : final_plots) boxes.push_back(f.bounds());
   for (geo::Geom& g_poly : garbage_plots) {
     const geo::Geom search_zone = g_poly.buffer(kNeighbourSearch, kQuadSegs);
+    const geo::Envelope zone_box = search_zone.bounds();
+    const geo::Prepared zone(search_zone);
     std::size_t best_neighbor_idx = final_plots.size();  // none
     double max_touch_length = 0;
     for (std::size_t idx = 0; idx < final_plots.size(); ++idx) {
-      if (!search_zone.intersects(final_plots[idx])) continue;
+      if (!zone_box.meets(boxes[idx]) || !zone.intersects(final_plots[idx])) continue;
       const double touch = search_zone.intersection(final_plots[idx]).length();
       if (touch > max_touch_length) {
         max_touch_length = touch;
@@ -239,7 +270,9 @@ std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots) {
       // later overlay refuses: such a sub-plot is repaired at once.
       f_poly = geo::valid_area(
           f_poly.union_with(g_poly).buffer(kMergeClean, kQuadSegs).buffer(-kMergeClean, kQuadSegs));
+      boxes[best_neighbor_idx] = f_poly.bounds();
     } else if (g_poly.area() > kLoneMinArea) {
+      boxes.push_back(g_poly.bounds());
       final_plots.push_back(std::move(g_poly));
     }
   }
@@ -249,13 +282,22 @@ std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots) {
 std::vector<geo::Geom> draw_sub_plots(const SplitContext& ctx, const std::vector<geo::Geom>& final_plots, double z) {
   std::vector<geo::Geom> sub_plots_cleaned;
   if (final_plots.empty()) return sub_plots_cleaned;
+  const geo::Geos& geos = final_plots.front().ctx();
+  // The simplifications, each on its own, side by side (each thread in a
+  // GEOS context of its own, on its own copy of the sub-plot).
+  std::vector<std::string> wkb;
+  for (const geo::Geom& p : final_plots) wkb.push_back(p.wkb());
+  const std::vector<std::string> simplified = base::parallel_map_with(
+      final_plots.size(), [] { return std::make_unique<geo::Geos>(); },
+      [&wkb](std::unique_ptr<geo::Geos>& own, std::size_t i) {
+        return geo::valid_area(own->from_wkb(wkb[i]).simplify_preserve_topology(kSimplifyTolerance)).wkb();
+      });
   // Simplified one by one, neighbours would overlap along their shared edges
   // (up to the tolerance either way), and the terraces of both would be cut
   // there: each sub-plot leaves to the earlier ones what they hold already.
-  geo::DisjointPolygons taken(final_plots.front().ctx());
+  geo::DisjointPolygons taken(geos);
   for (std::size_t idx = 0; idx < final_plots.size(); ++idx) {
-    geo::Geom clean_p =
-        taken.less_held(geo::valid_area(final_plots[idx].simplify_preserve_topology(kSimplifyTolerance)));
+    geo::Geom clean_p = taken.less_held(geos.from_wkb(simplified[idx]));
     taken.add(clean_p.clone());
     const int color_index = static_cast<int>(idx % 7) + 1;
     draw_poly_3d(clean_p, ctx.msp, sub_plot_layer(ctx.clearn_selected_name, idx), color_index, z);

@@ -91,6 +91,16 @@ Geom Geos::polygon_closed(std::span<const XY> pts) const {
   return polygon(pts);
 }
 
+Geom Geos::from_wkb(std::string_view wkb) const {
+  return geom("WKB", [&wkb](GEOSContextHandle_t h) -> GEOSGeometry* {
+    GEOSWKBReader* reader = GEOSWKBReader_create_r(h);
+    if (!reader) return nullptr;
+    GEOSGeometry* g = GEOSWKBReader_read_r(h, reader, reinterpret_cast<const unsigned char*>(wkb.data()), wkb.size());
+    GEOSWKBReader_destroy_r(h, reader);
+    return g;
+  });
+}
+
 Geom Geos::empty_polygon() const { return geom("empty polygon", GEOSGeom_createEmptyPolygon_r); }
 
 Geom Geos::from_wkt(std::string_view wkt) const {
@@ -100,16 +110,6 @@ Geom Geos::from_wkt(std::string_view wkt) const {
     if (!reader) return nullptr;
     GEOSGeometry* g = GEOSWKTReader_read_r(h, reader, text.c_str());
     GEOSWKTReader_destroy_r(h, reader);
-    return g;
-  });
-}
-
-Geom Geos::from_wkb(std::span<const unsigned char> wkb) const {
-  return geom("WKB", [&wkb](GEOSContextHandle_t h) -> GEOSGeometry* {
-    GEOSWKBReader* reader = GEOSWKBReader_create_r(h);
-    if (!reader) return nullptr;
-    GEOSGeometry* g = GEOSWKBReader_read_r(h, reader, wkb.data(), wkb.size());
-    GEOSWKBReader_destroy_r(h, reader);
     return g;
   });
 }
@@ -302,6 +302,9 @@ std::vector<std::vector<XY>> Geom::polygon_rings() const {
 Geom Geom::intersection(const Geom& o) const { return ctx_->geom("intersection", GEOSIntersection_r, g_, o.g_); }
 Geom Geom::union_with(const Geom& o) const { return ctx_->geom("union", GEOSUnion_r, g_, o.g_); }
 Geom Geom::difference(const Geom& o) const { return ctx_->geom("difference", GEOSDifference_r, g_, o.g_); }
+Geom Geom::clip_by_rect(const Envelope& box) const {
+  return ctx_->geom("clip by rectangle", GEOSClipByRect_r, g_, box.minx, box.miny, box.maxx, box.maxy);
+}
 
 double Geom::share_outside(const Geom& area) const {
   const int type = type_id();
@@ -397,24 +400,24 @@ std::string Geom::wkt() const {
   return out;
 }
 
-std::vector<unsigned char> Geom::wkb() const {
+std::string Geom::wkb() const {
   std::size_t size = 0;
   unsigned char* bytes = ctx_->run("WKB", nullptr, [this, &size](GEOSContextHandle_t h) -> unsigned char* {
     GEOSWKBWriter* writer = GEOSWKBWriter_create_r(h);
     if (!writer) return nullptr;
-    GEOSWKBWriter_setOutputDimension_r(h, writer, GEOSHasZ_r(h, g_) == 1 ? 3 : 2);
+    GEOSWKBWriter_setOutputDimension_r(h, writer, has_z() ? 3 : 2);
     unsigned char* out = GEOSWKBWriter_write_r(h, writer, g_, &size);
     GEOSWKBWriter_destroy_r(h, writer);
     return out;
   });
-  std::vector<unsigned char> out(bytes, bytes + size);
+  std::string out(reinterpret_cast<const char*>(bytes), size);
   GEOSFree_r(ctx_->handle(), bytes);
   return out;
 }
 
 // ---------------------------------------------------------------- GeomCopy
 
-GeomCopy::GeomCopy(std::span<const unsigned char> wkb) : geom_(geos_.from_wkb(wkb)), prepared_(geom_) {}
+GeomCopy::GeomCopy(std::string_view wkb) : geom_(geos_.from_wkb(wkb)), prepared_(geom_) {}
 
 // ---------------------------------------------------------------- Prepared
 
@@ -435,10 +438,6 @@ bool Prepared::contains_properly(const Geom& o) const {
 
 double Prepared::distance(const Geom& o) const {
   return ctx_->measure("prepared distance", GEOSPreparedDistance_r, p_, o.get());
-}
-
-bool Prepared::distance_within(const Geom& o, double d) const {
-  return ctx_->test("prepared distance within", GEOSPreparedDistanceWithin_r, p_, o.get(), d);
 }
 
 bool Prepared::intersects(const Geom& o) const {

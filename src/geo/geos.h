@@ -106,6 +106,9 @@ class Geom {
   // GEOSBUF_JOIN_MITRE, ...) and the mitre limit of mitre joins.
   Geom buffer_styled(double distance, int quadsegs, int cap_style, int join_style, double mitre_limit) const;
   Geom simplify_preserve_topology(double tolerance) const;
+  // The part of the geometry inside box, cut quickly along the box's edges:
+  // what lies inside keeps its vertices as they are.
+  Geom clip_by_rect(const Envelope& box) const;
   Geom convex_hull() const;
   // A valid geometry covering the same points (GEOSMakeValid): a ring that
   // crosses itself becomes the polygons it encloses, so their area counts.
@@ -147,10 +150,9 @@ class Geom {
   XY interpolate(double distance) const;
 
   std::string wkt() const;
-  // The geometry as WKB, coordinates exact (with heights when it has them):
-  // how a geometry goes to another thread, to be read there into a context of
-  // that thread (Geos::from_wkb, GeomCopy).
-  std::vector<unsigned char> wkb() const;
+  // The geometry as well-known binary, every coordinate exactly: to hand it
+  // to another context (another thread's), which reads it with from_wkb.
+  std::string wkb() const;
 
  private:
   const Geos* ctx_ = nullptr;
@@ -175,9 +177,6 @@ class Prepared {
   // segments (built on the first call): the same value as Geom::distance,
   // without trying every pair of segments.
   double distance(const Geom& o) const;
-  // The least distance to o is at most d (the search stops at the first pair
-  // of segments that close).
-  bool distance_within(const Geom& o, double d) const;
 
  private:
   const Geos* ctx_;
@@ -203,7 +202,7 @@ class Geos {
   Geom polygon_closed(std::span<const XY> pts) const;
   Geom empty_polygon() const;
   Geom from_wkt(std::string_view wkt) const;
-  Geom from_wkb(std::span<const unsigned char> wkb) const;
+  Geom from_wkb(std::string_view wkb) const;
   // A collection of copies of parts: type GEOS_MULTILINESTRING,
   // GEOS_MULTIPOLYGON, GEOS_GEOMETRYCOLLECTION...
   Geom collection(int type, std::span<const Geom> parts) const;
@@ -271,7 +270,7 @@ Geom Geos::geom(std::string_view what, Fn fn, Args... args) const {
 // them: a geometry computes and keeps its envelope on first use.
 class GeomCopy {
  public:
-  explicit GeomCopy(std::span<const unsigned char> wkb);
+  explicit GeomCopy(std::string_view wkb);
   GeomCopy(const GeomCopy&) = delete;
   GeomCopy& operator=(const GeomCopy&) = delete;
 

@@ -54,6 +54,18 @@ ProjContext::ProjContext() : impl_(std::make_unique<Impl>()) {
 
 ProjContext::~ProjContext() { proj_context_destroy(impl_->ctx); }
 
+bool crs_known(const ProjContext& ctx, std::string_view name) {
+  auto* impl = ctx.impl();
+  PJ* crs = proj_create(impl->ctx, std::string(name).c_str());
+  // A failed lookup leaves its message and error number behind: the next
+  // failure must not report this one.
+  impl->last_message.clear();
+  proj_context_errno(impl->ctx);
+  if (!crs) return false;
+  proj_destroy(crs);
+  return true;
+}
+
 bool Projection::target_is_geographic() const {
   PJ_CONTEXT* c = ctx_->impl()->ctx;
   PJ* target = proj_get_target_crs(c, static_cast<PJ*>(pj_));

@@ -35,6 +35,11 @@ class ProjContext {
   std::unique_ptr<Impl> impl_;
 };
 
+// Whether PROJ knows a coordinate reference system by this name
+// ("EPSG:3405"); false for a code that is in no catalogue, or text PROJ
+// cannot read as a name.
+bool crs_known(const ProjContext& ctx, std::string_view name);
+
 class Projection {
  public:
   // A transformation from one CRS to another, each named as PROJ reads it

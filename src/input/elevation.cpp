@@ -62,6 +62,27 @@ size_t nearest_source_cell(size_t i, size_t n, size_t m) {
 
 bool passes_height_filter(double z) { return z > kHeightMin && z < kHeightMax; }
 
+size_t drop_unusable_samples(ElevationSamples& s, size_t from) {
+  size_t kept = from;
+  for (size_t i = from; i < s.size(); ++i) {
+    if (!std::isfinite(s.lons[i]) || !std::isfinite(s.lats[i]) || !passes_height_filter(s.alts[i])) continue;
+    s.lons[kept] = s.lons[i];
+    s.lats[kept] = s.lats[i];
+    s.alts[kept] = s.alts[i];
+    ++kept;
+  }
+  const size_t dropped = s.size() - kept;
+  s.lons.resize(kept);
+  s.lats.resize(kept);
+  s.alts.resize(kept);
+  return dropped;
+}
+
+std::string unusable_samples_line(size_t n) {
+  return "Cảnh báo: bỏ qua " + std::to_string(n) +
+         " điểm cao độ có tọa độ hoặc cao độ không phải số (nan, inf) hoặc cao độ ngoài khoảng -1000 đến 10000 m.";
+}
+
 // A window whose up-sampled grid would pass the cap is refused before
 // anything is read: such a model is far finer than a site needs and would
 // cost minutes and gigabytes before the build starts.
@@ -111,12 +132,17 @@ size_t parse_elevation_text(std::string_view bytes, ElevationSamples& out) {
 }
 
 void read_elevation_text(const std::string& path, ElevationSamples& out, const LogSink& log) {
+  const size_t before = out.size();
+  size_t dropped = 0;
   try {
     const size_t count = parse_elevation_text(base::read_file(base::path_from_utf8(path)), out);
-    log("Đã nạp " + std::to_string(count) + " điểm từ file TXT.");
+    dropped = drop_unusable_samples(out, before);
+    log("Đã nạp " + std::to_string(count - dropped) + " điểm từ file TXT.");
   } catch (const std::exception& e) {
+    dropped = drop_unusable_samples(out, before);  // of the lines read before the failing one
     log(std::string("LỖI đọc file TXT: ") + e.what());
   }
+  if (dropped > 0) log(unusable_samples_line(dropped));
 }
 
 void read_elevation_geotiff(const std::string& path, const std::vector<geo::KmlFeature>& features,
@@ -238,6 +264,8 @@ void read_elevation_geotiff(const std::string& path, const std::vector<geo::KmlF
       }
     }
     src.reset();
+    const size_t dropped = drop_unusable_samples(out, before);  // cells the transformation could not take back
+    if (dropped > 0) log(unusable_samples_line(dropped));
     if (out.size() < out.lons.capacity() / 2) {  // most cells were dropped: give the spare room back
       out.lons.shrink_to_fit();
       out.lats.shrink_to_fit();

@@ -45,6 +45,8 @@ std::string lower_extension(std::string_view path);
 // split at TABs; lines of fewer than four fields skipped; fields 1, 2, 3 are
 // latitude, longitude, height. Logs "Đã nạp N điểm từ file TXT." or, on the
 // first failure, "LỖI đọc file TXT: " + error (the samples before it stay).
+// Samples that no build can use are then dropped (drop_unusable_samples),
+// with one line counting them.
 void read_elevation_text(const std::string& path, ElevationSamples& out, const LogSink& log);
 // The same rules on the file's bytes: appends the samples and returns their
 // number; throws std::runtime_error at the first line that fails (or for
@@ -78,6 +80,17 @@ inline constexpr double kGeotiffMaxCells = 20'000'000;
 // Throws, naming the size and asking for a coarser model, when an up-sampled
 // grid of rows x cols would pass kGeotiffMaxCells.
 void check_geotiff_grid_size(size_t rows, size_t cols);
+
+// Drops, from position `from` on, every sample whose longitude, latitude or
+// height is not a finite number ("nan", "inf" in the service's file, a
+// position the raster's system could not take back to WGS84), or whose
+// height fails passes_height_filter: no land lies below -1000 m or above
+// 10000 m, so such a height is a no-data mark (-9999, -32768) or a misread
+// (1e17) that would pull the terrain to it and leave no usable contour
+// interval. Keeps the others in order and returns how many were dropped.
+size_t drop_unusable_samples(ElevationSamples& samples, size_t from = 0);
+// The log line for n dropped samples.
+std::string unusable_samples_line(size_t n);
 
 // The elevation step for a chosen file: reads ".txt" or ".tif" (any case),
 // nothing for another extension, then logs "Đã nạp dữ liệu cao độ: " + the

@@ -230,7 +230,7 @@ bool execute_step1_batch(const std::string& kml_path, const std::string& name, c
     const std::string hhmmss = base::local_time_text("%H%M%S");
 
     const fs::path folder = base::path_from_utf8(kml_path).parent_path() / base::path_from_utf8(kStep1Folder);
-    fs::create_directories(folder);
+    base::create_folders(folder);
 
     std::string file = step1_file_name(name, mode, step_m, hhmmss);
     if (file.find('/') != std::string::npos || file.find('\0') != std::string::npos) {

@@ -19,6 +19,7 @@ namespace {
 
 constexpr size_t kJoinedNamesLimit = 50;  // code points
 constexpr std::string_view kFolderUnsafe = "<>/\\\":;?*|=, ";
+constexpr int kMaxFolderNumber = 10'000;  // the most "_{n}" names tried for one project folder
 
 std::string file_name_of(const std::string& path) { return base::path_to_utf8(base::path_from_utf8(path).filename()); }
 
@@ -61,8 +62,8 @@ std::optional<Step2Selection> step2_confirm_selection(const std::vector<geo::Kml
   return s;
 }
 
-std::string project_folder_name(const std::string& kml_path, const Step2Selection& sel,
-                                const std::string& timemask) {
+std::string project_folder_name(const std::string& kml_path, const Step2Selection& sel, const std::string& timemask,
+                                int number) {
   const std::string kml_filename = base::replace_all(file_name_of(kml_path), ".kml", "");
   const size_t n = sel.selected_indices.size();
   std::string raw;
@@ -82,22 +83,31 @@ std::string project_folder_name(const std::string& kml_path, const Step2Selectio
   for (char& c : raw) {
     if (kFolderUnsafe.find(c) != std::string_view::npos) c = '_';
   }
-  // A long selection is cut, never the time stamp that tells builds apart.
-  const std::string suffix = "_" + timemask;
+  // A long selection is cut, never the time stamp and number that tell
+  // builds apart.
+  const std::string suffix = "_" + timemask + (number > 1 ? "_" + std::to_string(number) : "");
   const size_t room = base::kMaxFileNameBytes > suffix.size() ? base::kMaxFileNameBytes - suffix.size() : 0;
   return std::string(base::cut_utf8(raw, room)) + suffix;
 }
 
 pipeline::BuildParams prepare_build(LaunchRequest req, const LogSink& log) {
-  const std::string namemask = project_folder_name(req.kml_path, req.selection, req.timemask);
-  const fs::path folder = base::path_from_utf8(req.kml_path).parent_path() / base::path_from_utf8(namemask);
-  const std::string output_folder = base::path_to_utf8(folder);
-  if (!fs::exists(folder)) {
-    fs::create_directories(folder);
-    log("Tạo thư mục dự án: " + namemask);
-  } else if (!fs::is_directory(folder)) {
-    throw std::runtime_error("'" + output_folder + "' đã tồn tại nhưng không phải là thư mục");
+  // The folder is made exclusively: a build that finds its name taken (by a
+  // build of the same selection started in the same second, or by anything
+  // else) takes the next free name, so no two builds ever share a folder.
+  const fs::path parent = base::path_from_utf8(req.kml_path).parent_path();
+  std::string namemask;
+  fs::path folder;
+  for (int number = 1;; ++number) {
+    if (number > kMaxFolderNumber) {
+      throw std::runtime_error("Không tạo được thư mục dự án mới trong '" + base::path_to_utf8(parent) + "': đã có " +
+                               std::to_string(kMaxFolderNumber) + " thư mục cùng tên");
+    }
+    namemask = project_folder_name(req.kml_path, req.selection, req.timemask, number);
+    folder = parent / base::path_from_utf8(namemask);
+    if (base::create_new_folder(folder)) break;
   }
+  log("Tạo thư mục dự án: " + namemask);
+  const std::string output_folder = base::path_to_utf8(folder);
 
   pipeline::BuildParams p;
   p.idx = req.selection.idx;

@@ -76,9 +76,10 @@ std::optional<Step2Selection> step2_confirm_selection(const std::vector<geo::Kml
 // "_and_<n>_others" when the joined names pass 50 characters), with the
 // thirteen characters < > / \ " : ; ? * | = , and blank and every control
 // character replaced by "_", cut on a character boundary so that the whole
-// name, with "_" + timemask after it, holds at most 255 bytes.
-std::string project_folder_name(const std::string& kml_path, const Step2Selection& sel,
-                                const std::string& timemask);
+// name, with "_" + timemask after it (and "_" + number for a number above
+// 1), holds at most 255 bytes.
+std::string project_folder_name(const std::string& kml_path, const Step2Selection& sel, const std::string& timemask,
+                                int number = 1);
 
 // Everything the launch needs beyond the window.
 struct LaunchRequest {
@@ -89,8 +90,13 @@ struct LaunchRequest {
   ElevationData elevation;  // empty for the planting mode
 };
 
-// Makes the project folder (logging "Tạo thư mục dự án: " + name when it
-// creates it) and fills the record. Throws on failure.
+// Makes a new project folder and fills the record with its name (namemask)
+// and path (output_folder), then logs "Tạo thư mục dự án: " + name. The
+// folder is made exclusively: when its name is taken (a build of the same
+// KML and selection started in the same second made it, or a file stands
+// there), the build takes the first free name of name_2, name_3, ...; the
+// first build keeps the plain name. Throws on failure, naming the folder and
+// the cause in Vietnamese.
 pipeline::BuildParams prepare_build(LaunchRequest req, const LogSink& log);
 
 // Runs worker_build_3d(params, *ui) on a new detached thread; ui stays alive

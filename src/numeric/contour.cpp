@@ -79,8 +79,10 @@ constexpr std::array<std::uint64_t, 256> kSpreadBits = spread_bits();
 
 class Tracer {
  public:
-  Tracer(const Grid& X, const Grid& Y, const Grid& Z, double level, const ContourOptions& options)
-      : X_(X.data()),
+  Tracer(const Grid& X, const Grid& Y, const Grid& Z, double level, const ContourOptions& options,
+         TraceScratch* scratch = nullptr)
+      : scratch_(scratch ? *scratch : own_scratch_),
+        X_(X.data()),
         Y_(Y.data()),
         Z_(Z.data()),
         level_(level),
@@ -168,12 +170,14 @@ class Tracer {
   bool visited(std::size_t r, std::size_t c, int slot) const {
     assert(slot == 0 || slot == 1);
     const std::size_t bit = (r * (nc_ - 1) + c) * 2 + static_cast<std::size_t>(slot);
-    return (visited_[bit / 64] >> (bit % 64)) & 1u;
+    return (scratch_.bits[bit / 64] >> (bit % 64)) & 1u;
   }
   void mark(std::size_t r, std::size_t c, int slot) {
     assert(slot == 0 || slot == 1);
     const std::size_t bit = (r * (nc_ - 1) + c) * 2 + static_cast<std::size_t>(slot);
-    visited_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    std::uint64_t& word = scratch_.bits[bit / 64];
+    if (word == 0) scratch_.dirty.push_back(bit / 64);
+    word |= std::uint64_t{1} << (bit % 64);
   }
 
   std::size_t node(std::size_t r, std::size_t c, int corner) const {
@@ -199,11 +203,12 @@ class Tracer {
   }
 
   CellCase segments(std::size_t r, std::size_t c) const {
-    const int missing = missing_corner(r, c);
-    if (missing == -2) return {0, {}};
-    if (missing == -1) {
-      unsigned cfg = 0;
-      for (int k = 0; k < 4; ++k) cfg |= static_cast<unsigned>(state(node(r, c, k))) << k;
+    // The corners' states once; a cell without a missing corner (nearly
+    // every cell) needs nothing more.
+    const std::size_t n0 = r * nc_ + c, n3 = n0 + nc_;
+    const std::uint8_t st[4] = {state(n0), state(n0 + 1), state(n3 + 1), state(n3)};
+    if (((st[0] | st[1] | st[2] | st[3]) & kMissing) == 0) {
+      const unsigned cfg = st[0] | st[1] << 1 | st[2] << 2 | st[3] << 3;
       if (cfg == 5 || cfg == 10) {
         double mid = 0;
         for (int k = 0; k < 4; ++k) mid += Z_[node(r, c, k)];
@@ -211,10 +216,12 @@ class Tracer {
       }
       return kQuad[cfg];
     }
+    const int missing = missing_corner(r, c);
+    if (missing == -2) return {0, {}};
     // Triangle of the three other corners, counterclockwise from the corner
     // after the missing one: two cell edges, then the diagonal back.
     const int k1 = (missing + 1) & 3, k2 = (missing + 2) & 3, k3 = (missing + 3) & 3;
-    const std::uint8_t s1 = state(node(r, c, k1)), s2 = state(node(r, c, k2)), s3 = state(node(r, c, k3));
+    const std::uint8_t s1 = st[k1], s2 = st[k2], s3 = st[k3];
     const struct {
       std::uint8_t edge, from, to;
     } edges[3] = {{static_cast<std::uint8_t>(k1), s1, s2}, {static_cast<std::uint8_t>(k2), s2, s3}, {kDiagonal, s3, s1}};
@@ -309,8 +316,9 @@ class Tracer {
     std::size_t key;  // the least key of the line's segments: where a full scan meets it first
   };
 
+  // The visited bits of every cell: all clear, as every run leaves them.
   void start() {
-    visited_.assign(((nr_ - 1) * (nc_ - 1) * 2 + 63) / 64, 0);
+    scratch_.bits.resize(std::max(scratch_.bits.size(), ((nr_ - 1) * (nc_ - 1) * 2 + 63) / 64), 0);
     traced_.clear();
   }
 
@@ -383,13 +391,24 @@ class Tracer {
     return out;
   }
 
+  // The visited bits live in the scratch between levels; the words a level
+  // set are cleared when it ends, also when it ends by an exception.
+  struct ClearOnExit {
+    TraceScratch& s;
+    ~ClearOnExit() {
+      for (const std::size_t w : s.dirty) s.bits[w] = 0;
+      s.dirty.clear();
+    }
+  };
+  TraceScratch own_scratch_;
+  TraceScratch& scratch_;
+  ClearOnExit clear_on_exit_{scratch_};
   const double* X_;
   const double* Y_;
   const double* Z_;
   double level_;
   bool corner_mask_;
   std::size_t nr_, nc_;
-  std::vector<std::uint64_t> visited_;  // two bits per cell, one per segment
   std::vector<Traced> traced_;
   std::vector<Step> walk_;  // the segments of the line being traced
 };
@@ -400,13 +419,13 @@ CellWindow whole_grid(const Grid& Z) {
   return {0, Z.rows() - 1, 0, Z.cols() - 1};
 }
 
+}  // namespace
+
 void check_shapes(const Grid& X, const Grid& Y, const Grid& Z) {
   if (X.rows() != Z.rows() || X.cols() != Z.cols() || Y.rows() != Z.rows() || Y.cols() != Z.cols()) {
     throw NumericError("Các lưới tọa độ X, Y và cao độ Z phải cùng kích thước.");
   }
 }
-
-}  // namespace
 
 std::vector<Polyline> trace_level(const Grid& X, const Grid& Y, const Grid& Z, double level,
                                   const ContourOptions& options) {
@@ -506,9 +525,10 @@ std::span<const std::uint32_t> LevelIndex::cells_near(double level) const {
 }
 
 std::vector<Polyline> trace_level_through(const Grid& X, const Grid& Y, const Grid& Z, double level,
-                                          const LevelIndex& index, const ContourOptions& options) {
+                                          const LevelIndex& index, TraceScratch& scratch,
+                                          const ContourOptions& options) {
   check_shapes(X, Y, Z);
-  return Tracer(X, Y, Z, level, options).run(index.cells_near(level), index.cells_always());
+  return Tracer(X, Y, Z, level, options, &scratch).run(index.cells_near(level), index.cells_always());
 }
 
 ContourSet trace_contours(const Grid& X, const Grid& Y, const Grid& Z, std::span<const double> levels,

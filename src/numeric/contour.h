@@ -54,6 +54,9 @@ struct ContourOptions {
   bool corner_mask = true;
 };
 
+// Throws NumericError unless X, Y and Z have one shape.
+void check_shapes(const Grid& X, const Grid& Y, const Grid& Z);
+
 // The lines of one level. X, Y and Z must have one shape (else NumericError).
 std::vector<Polyline> trace_level(const Grid& X, const Grid& Y, const Grid& Z, double level,
                                   const ContourOptions& options = {});
@@ -99,10 +102,20 @@ class LevelIndex {
   std::vector<std::uint32_t> always_;
 };
 
+// The tracer's working memory, kept from one level to the next so that a
+// level costs what its lines cost rather than the size of the grid (the
+// visited bits of every cell, cleared where a level set them). One scratch
+// serves one thread at a time.
+struct TraceScratch {
+  std::vector<std::uint64_t> bits;  // two per cell, one per segment
+  std::vector<std::size_t> dirty;   // words of bits a level set
+};
+
 // trace_level_through with the window of index, looking only at the cells
 // the index gives for the level: the same lines.
 std::vector<Polyline> trace_level_through(const Grid& X, const Grid& Y, const Grid& Z, double level,
-                                          const LevelIndex& index, const ContourOptions& options = {});
+                                          const LevelIndex& index, TraceScratch& scratch,
+                                          const ContourOptions& options = {});
 
 // The lines of every level, in the order given (the levels are traced side
 // by side on the cores).

@@ -7,6 +7,8 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "numeric/delaunay_flips.h"
 #include "numeric/numeric_error.h"
@@ -43,8 +45,8 @@ std::uint64_t hilbert_index(std::uint32_t x, std::uint32_t y) {
   return d;
 }
 
-// True when every point lies on one line through pts[0] (up to rounding).
-bool all_collinear(const std::vector<geo::XY>& pts) {
+// The point farthest from pts[0], and its distance.
+std::pair<size_t, double> farthest_from_first(const std::vector<geo::XY>& pts) {
   const geo::XY p0 = pts[0];
   size_t far = 0;
   double far_d = 0;
@@ -55,12 +57,37 @@ bool all_collinear(const std::vector<geo::XY>& pts) {
       far = i;
     }
   }
+  return {far, far_d};
+}
+
+// True when every point lies on one line through pts[0] (up to rounding).
+bool all_collinear(const std::vector<geo::XY>& pts) {
+  const geo::XY p0 = pts[0];
+  const auto [far, far_d] = farthest_from_first(pts);
   if (far_d == 0) return true;
   const double ux = pts[far].x - p0.x, uy = pts[far].y - p0.y;
   for (const geo::XY& p : pts) {
     const double vx = p.x - p0.x, vy = p.y - p0.y;
     const double cross = ux * vy - uy * vx;
     if (std::abs(cross) > 1e-12 * far_d * std::hypot(vx, vy)) return false;
+  }
+  return true;
+}
+
+// True when every point lies so near one line that Qhull, whose rounding
+// grows with the largest coordinate, cannot tell them from it: within 1e-9
+// of the larger of the largest coordinate and the spread. Asked only after
+// Qhull failed: samples along one line far from the frame's origin pass
+// all_collinear's test by their rounding alone.
+bool on_one_line_for_qhull(const std::vector<geo::XY>& pts) {
+  const geo::XY p0 = pts[0];
+  const auto [far, far_d] = farthest_from_first(pts);
+  if (far_d == 0) return true;
+  double scale = far_d;
+  for (const geo::XY& p : pts) scale = std::max({scale, std::abs(p.x), std::abs(p.y)});
+  const double ux = (pts[far].x - p0.x) / far_d, uy = (pts[far].y - p0.y) / far_d;
+  for (const geo::XY& p : pts) {
+    if (std::abs(ux * (p.y - p0.y) - uy * (p.x - p0.x)) > 1e-9 * scale) return false;
   }
   return true;
 }
@@ -190,7 +217,13 @@ LinearInterpolator::LinearInterpolator(std::span<const geo::XY> xy, std::span<co
     const double e1x = b.x - a.x, e1y = b.y - a.y, e2x = c.x - a.x, e2y = c.y - a.y;
     return std::abs(e1x * e2y - e2x * e1y) > kFlatSine * std::hypot(e1x, e1y) * std::hypot(e2x, e2y);
   };
-  const auto raw = qhull_delaunay(pts_);
+  std::vector<QhullTriangle> raw;
+  try {
+    raw = qhull_delaunay(pts_);
+  } catch (const NumericError&) {
+    if (on_one_line_for_qhull(pts_)) return;  // no triangle, as for samples exactly on a line
+    throw;
+  }
   tris_.reserve(raw.size());
   for (const QhullTriangle& q : raw) {
     Triangle t{{q[0], q[1], q[2]}};

@@ -15,8 +15,9 @@
 //    that one missing height cannot spread NaN over its triangles;
 //  - of samples at exactly the same position, the first in input order is
 //    kept and the others are left out.
-// With fewer than three distinct positions, or all of them on one line, there
-// is no triangle: every query answers NaN (nearest-sample fill still works).
+// With fewer than three distinct positions, or all of them on one line (also
+// so nearly on one line that Qhull cannot make a triangle of them), there is
+// no triangle: every query answers NaN (nearest-sample fill still works).
 //
 // Grid queries scan-convert triangle by triangle over the node lattice, so
 // their cost is one pass over the triangles plus one over the nodes they

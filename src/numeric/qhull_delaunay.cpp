@@ -119,6 +119,20 @@ std::vector<QhullTriangle> lower_triangles(qhT* qh, int n) {
   return simplicial;
 }
 
+// The line of Qhull's report that says what failed: its first error line
+// (errors are numbered QH6xxx, warnings QH7xxx), else its first line; the
+// rest of the report (options, statistics, hints) means nothing to a user.
+std::string first_error_line(const std::string& report) {
+  std::string first;
+  for (const std::string& raw : base::split(report, "\n")) {
+    const std::string line(base::strip(raw));
+    if (line.empty()) continue;
+    if (line.rfind("QH6", 0) == 0) return line;
+    if (first.empty()) first = line;
+  }
+  return first;
+}
+
 }  // namespace
 
 std::vector<QhullTriangle> qhull_delaunay(std::span<const geo::XY> pts) {
@@ -140,9 +154,8 @@ std::vector<QhullTriangle> qhull_delaunay(std::span<const geo::XY> pts) {
   qh_memfreeshort(qh, &curlong, &totlong);
 
   if (exitcode != 0) {
-    std::string msg(base::strip(err.text()));
-    if (msg.size() > 600) msg = msg.substr(0, 600) + "...";
-    throw NumericError("Lỗi tam giác hóa Delaunay (Qhull, mã " + std::to_string(exitcode) + "): " + msg);
+    throw NumericError("Không dựng được lưới tam giác Delaunay từ các điểm cao độ (Qhull, mã " +
+                       std::to_string(exitcode) + ": " + first_error_line(err.text()) + ")");
   }
   return out;
 }

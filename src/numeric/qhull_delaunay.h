@@ -22,8 +22,9 @@ using QhullTriangle = std::array<std::uint32_t, 3>;
 
 // The lower Delaunay triangles of pts (indexes into pts): first the facets
 // Qhull made as triangles, in Qhull's order, then the pieces of each merged
-// facet. Zero-area triangles may be among them. Throws NumericError with
-// Qhull's message when Qhull fails (fewer than three points, all on a line).
+// facet. Zero-area triangles may be among them. Throws NumericError, one
+// line naming the failure with Qhull's own error line in parentheses, when
+// Qhull fails (fewer than three points, all on a line within its precision).
 std::vector<QhullTriangle> qhull_delaunay(std::span<const geo::XY> pts);
 
 }  // namespace rc::numeric

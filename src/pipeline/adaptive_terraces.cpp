@@ -4,7 +4,9 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "base/files.h"
@@ -13,6 +15,8 @@
 #include "base/unicode.h"
 #include "design/draw3d.h"
 #include "design/sub_plots.h"
+#include "geo/interior_mask.h"
+#include "numeric/terrain.h"
 #include "pipeline/adaptive_report.h"
 #include "pipeline/bench_search.h"
 #include "pipeline/names.h"
@@ -47,9 +51,21 @@ std::string report_done(const std::string& name, const std::string& file) {
   return " " + name + ": Đã hoàn thành cắt băng.\nBáo cáo chi tiết: " + file;
 }
 std::string failed(const std::string& diagnostic) { return "\nLỗi : " + diagnostic; }
+std::string too_steep(const std::string& name, double slope, double dz, const std::string& where) {
+  return "Bỏ qua cắt băng thích ứng cho " + name + ": địa hình dốc " + base::format_fixed(slope, 0) +
+         " m trên mỗi mét ngang gần điểm " + where + " (chênh " + base::format_fixed(dz, 1) +
+         " m giữa hai nút lưới 2 m). Không có mặt đất nào dốc như vậy: hãy kiểm tra điểm cao độ bất thường ở đó "
+         "(dịch vụ cao độ trả -9999 cho chỗ thiếu dữ liệu).";
+}
 
 constexpr double kCleanGrow = 0.01;  // clean_poly: the boundary grown by 1 cm
 constexpr double kSplitStep = 1;     // the split scans a level every metre
+// No ground rises 20 m over one metre (87 degrees). Between two nodes of the
+// 2 m grid only a height sample far off its neighbours does: one sample
+// 1,000 m too high, or the -9999 a height service gives for a gap, packs
+// hundreds of closed contours into a few metres, and the split and the bench
+// search would trace, unite and buffer every one of them.
+constexpr double kMaxGroundSlope = 20;
 
 // Where in a feature's adaptive work a failure arose, for its diagnostic.
 struct Stage {
@@ -84,6 +100,24 @@ HeightRange feature_heights(const BuildContext& ctx, const geo::Geom& clean_poly
     if (!(z[i] >= r.z_min)) r.z_min = z[i];
   }
   return r;
+}
+
+// Refuses the feature (the guard below reports it and the build goes on)
+// when its 2 m grid holds a step no ground has, naming where it lies.
+void check_ground(const BuildContext& ctx, const geo::Geom& clean_poly) {
+  const numeric::TerrainGrid& g = ctx.grid_s;
+  const std::vector<std::uint8_t> inside = geo::interior_mask(clean_poly, g.xs(), g.ys());
+  const std::optional<numeric::SteepestStep> step = numeric::steepest_step(g, inside);
+  if (!step || !(step->slope > kMaxGroundSlope)) return;
+  const geo::XY node{g.XI(step->r, step->c), g.YI(step->r, step->c)};
+  std::string where;
+  if (ctx.frame) {
+    const geo::XY ll = ctx.to_geo(node.x, node.y);
+    where = base::format_fixed(ll.y, 6) + ", " + base::format_fixed(ll.x, 6) + " (vĩ độ, kinh độ)";
+  } else {
+    where = base::format_fixed(node.x, 1) + ", " + base::format_fixed(node.y, 1) + " (x, y trên bản vẽ)";
+  }
+  throw std::runtime_error(too_steep(ctx.name_b, step->slope, step->dz, where));
 }
 
 void prepare_layers(BuildContext& ctx) {
@@ -159,9 +193,11 @@ void adaptive_feature(BuildContext& ctx, const SurfaceFeature& feature, const Be
   const HeightRange range = feature_heights(ctx, clean_poly);
 
   stage.where = "chia phân khu";
+  check_ground(ctx, clean_poly);
   const std::vector<geo::Geom> sub_plots_list = split_slope(ctx, clean_poly, range);
 
-  BenchSearch search{ctx.grid_s,
+  BenchSearch search{ctx.geos,
+                     ctx.grid_s,
                      ctx.font,
                      ctx.doc,
                      ctx.name_b,
@@ -170,12 +206,8 @@ void adaptive_feature(BuildContext& ctx, const SurfaceFeature& feature, const Be
                      sample_heights(ctx),
                      p,
                      [&ctx](const std::string& kind, const std::string& text) { ctx.post(kind, text); }};
-  AllPlotsData all_plots_data;
-  for (std::size_t idx = 0; idx < sub_plots_list.size(); ++idx) {
-    stage.where = "tìm băng phân khu " + std::to_string(idx);
-    const int i = static_cast<int>(idx);
-    if (auto record = search_benches(search, sub_plots_list[idx], i)) all_plots_data.emplace(i, std::move(*record));
-  }
+  const AllPlotsData all_plots_data = search_sub_plots(
+      search, sub_plots_list, [&stage](int idx) { stage.where = "tìm băng phân khu " + std::to_string(idx); });
   ctx.fatherof_all_plots_data.entry(feature.clean_id).alldata = all_plots_data;
   ctx.log(all_done(ctx.name_b));
 

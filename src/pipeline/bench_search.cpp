@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
+#include <variant>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "base/numtext.h"
+#include "base/work_pool.h"
 #include "design/contour_pieces.h"
 #include "design/draw3d.h"
 #include "numeric/resample.h"
@@ -75,6 +78,10 @@ std::string no_next_label(double z) {
 std::string no_next_failed(const std::string& error) {
   return "    ! lỗi khi vẽ đường if not found_next trong qus trình tìm tầng tiếp theo: " + error;
 }
+std::string passes_spent(const std::string& name_b, int idx, double z, double l_z_min) {
+  return "Cảnh báo: " + plot_tag(name_b, idx) + " đã dùng hết " + std::to_string(kMaxPasses) + " lượt dò ở cao độ " +
+         f2(z) + " m, chưa xuống tới " + f2(l_z_min) + " m: phần thấp hơn của phân khu chưa có băng.";
+}
 std::string no_bench_label(const std::string& name_b, double z) {
   return "(!) " + name_b + " : KHONG CO TALUY-BANG PHU HOP TAI Z=" + base::format_fixed(z, 1) + "m - NHAY 0.5m";
 }
@@ -92,37 +99,133 @@ struct PreparedGeom {
   geo::Prepared prepared;
 };
 
+// What a sub-plot's search does to its build, in the order it does it: the
+// items it posts, the edges and labels it draws and the terrace lengths it
+// adds up. A search can run on any thread; its effects are then done on the
+// build's thread, sub-plot after sub-plot, as a search there would have done
+// them, so the drawing, the log and the sums come out the same.
+class Effects {
+ public:
+  void post(std::string kind, std::string text) { ops_.push_back(Post{std::move(kind), std::move(text)}); }
+  void polyline(std::vector<cad::Vec3> pts, std::string layer) {
+    ops_.push_back(Polyline{std::move(pts), std::move(layer)});
+  }
+  // draw_text_on_path along path, its start projected from start.
+  void label(std::string text, std::vector<geo::XY> path, geo::XY start, double z, double char_h, double offset_h,
+             const char* layer) {
+    ops_.push_back(Label{std::move(text), std::move(path), start, z, char_h, offset_h, layer});
+  }
+  void add_length(double len) { ops_.push_back(Length{len}); }
+  // Drawing between begin_guard and end_guard that fails puts the "error"
+  // item guarded(message) instead, and the rest of the guarded drawing is
+  // left out; a failure elsewhere ends the sub-plot's search.
+  void begin_guard(std::function<std::string(const std::string&)> guarded) {
+    ops_.push_back(Guard{std::move(guarded)});
+  }
+  void end_guard() { ops_.push_back(Guard{}); }
+
+  void apply(BenchSearch& s) const;
+
+ private:
+  struct Post {
+    std::string kind, text;
+  };
+  struct Polyline {
+    std::vector<cad::Vec3> pts;
+    std::string layer;
+  };
+  struct Label {
+    std::string text;
+    std::vector<geo::XY> path;
+    geo::XY start;
+    double z, char_h, offset_h;
+    const char* layer;
+  };
+  struct Length {
+    double len;
+  };
+  struct Guard {
+    std::function<std::string(const std::string&)> guarded;  // empty: the guard ends
+  };
+  std::vector<std::variant<Post, Polyline, Label, Length, Guard>> ops_;
+};
+
+void Effects::apply(BenchSearch& s) const {
+  const geo::Geos& geos = s.geos;
+  const Guard* guard = nullptr;
+  bool failed = false;  // in the guard
+  for (const auto& op : ops_) {
+    if (const auto* g = std::get_if<Guard>(&op)) {
+      guard = g->guarded ? g : nullptr;
+      failed = false;
+      continue;
+    }
+    if (failed) continue;
+    try {
+      if (const auto* p = std::get_if<Post>(&op)) {
+        s.post(p->kind, p->text);
+      } else if (const auto* l = std::get_if<Polyline>(&op)) {
+        s.doc.modelspace().add_polyline3d(l->pts, {l->layer, {}});
+      } else if (const auto* t = std::get_if<Label>(&op)) {
+        vectortext::draw_text_on_path(s.font, geos, t->text, geos.line_string(t->path), t->start, t->z, t->char_h,
+                                      t->offset_h, s.doc.modelspace(), s.doc, t->layer);
+      } else if (const auto* n = std::get_if<Length>(&op)) {
+        s.total_terrace_length += n->len;
+      }
+    } catch (const std::exception& e) {
+      if (!guard) throw;
+      s.post("error", guard->guarded(e.what()));
+      failed = true;
+    }
+  }
+}
+
+// What the search of a sub-plot reads of its build: the same for every
+// sub-plot, and only read.
+struct SearchInputs {
+  const numeric::TerrainGrid& grid;
+  const std::string& name_b;
+  const std::string& clearn_selected_name;
+  std::span<const geo::XY> sample_xy;
+  std::span<const double> sample_z;
+  const BenchParams& params;
+};
+
 // What an accepted level leaves for the next-level search and its record.
 struct AcceptedLevel {
   double draw_z = 0;
   double layer_len = 0;
-  std::unique_ptr<PreparedGeom> main_out;  // the longest outer piece
+  std::optional<geo::Geom> main_out;  // the longest outer piece
   FloorInfo info;
 };
 
 // One sub-plot's search: its polygon, its traced levels and its state.
 class SubPlotSearch {
  public:
-  SubPlotSearch(BenchSearch& s, const geo::Geom& plot_poly, int idx)
-      : s_(s), p_(s.params), plot_poly_(plot_poly), idx_(idx), contours_(s.grid, plot_poly, "offset"),
-        layer_(terrace_layer(s.clearn_selected_name, idx)) {}
+  SubPlotSearch(const SearchInputs& s, Effects& effects, const geo::Geom& plot_poly, int idx)
+      : s_(s), effects_(effects), p_(s.params), plot_poly_(plot_poly), idx_(idx),
+        contours_(s.grid, plot_poly, "offset"), layer_(terrace_layer(s.clearn_selected_name, idx)) {}
 
-  ~SubPlotSearch() {
-    s_.traces += contours_.traces();
-    s_.lookups += contours_.lookups();
-  }
+  std::size_t traces() const { return contours_.traces(); }
+  std::size_t lookups() const { return contours_.lookups(); }
 
   std::vector<FloorInfo> run(double l_z_max, double l_z_min) {
     // Every level the search asks for lies a multiple of 0.05 m from the top.
     contours_.share_levels_on(l_z_max, kInnerFirstRise);
     curr_z_out_ = l_z_max;
     for (int loop_count = 0; curr_z_out_ > l_z_min && loop_count < kMaxPasses; ++loop_count) level_pass();
+    // The passes ran out above the lowest sample: the ground below has no
+    // terrace, and the user is told so rather than left to find the gap.
+    if (curr_z_out_ > l_z_min) effects_.post("log", passes_spent(s_.name_b, idx_, curr_z_out_, l_z_min));
     return std::move(plot_report_details_);
   }
 
  private:
-  // One pass of the level loop at curr_z_out_.
+  // One pass of the level loop at curr_z_out_. The search only goes down, and
+  // looks at most 8 m above the current level (the inner edge's last try):
+  // levels higher than that are let go of.
   void level_pass() {
+    contours_.forget_above(curr_z_out_ + kInnerFirstRise + kInnerTries * kInnerRise);
     const std::vector<geo::Geom>& segs_out = contours_.at(curr_z_out_);
     if (segs_out.empty()) {
       curr_z_out_ -= kNoPieceDrop;
@@ -146,29 +249,30 @@ class SubPlotSearch {
         std::any_of(segs_out.begin(), segs_out.end(), [](const geo::Geom& g) { return g.is_ring(); });
     std::optional<WidthSamples> samples;  // made for the first candidate that needs them
     for (int attempt = 0; attempt < kInnerTries; ++attempt, z_in_search += kInnerRise) {
-      const std::vector<geo::Geom>& segs_in = contours_.at(z_in_search);
+      const std::vector<geo::Geom>& segs_in = contours_.at(z_in_search, kInnerRise);
       if (segs_in.empty()) continue;
       const double len_in = total_length(segs_in);
       if (inner_length_mismatch(len_out, len_in, is_any_ring_out)) {
         const double dlen = std::abs(len_out - len_in);
-        s_.post("status", length_mismatch(s_.name_b, idx_, dlen / len_out, dlen, z_in_search, curr_z_out_, attempt));
+        effects_.post("status",
+                      length_mismatch(s_.name_b, idx_, dlen / len_out, dlen, z_in_search, curr_z_out_, attempt));
         continue;
       }
       const geo::Geom& combined_in = contours_.united(z_in_search);
       if (!samples) samples = bench_width_samples(segs_out);
-      if (!check_bench_width(*samples, combined_in, attempt, z_in_search)) continue;
+      if (!check_bench_width(*samples, contours_.prepared_united(z_in_search), attempt, z_in_search)) continue;
       if (!zone_.empty() && reaches_grown_zone(combined_in)) return nullptr;
       return &segs_in;
     }
     return nullptr;
   }
 
-  bool check_bench_width(const WidthSamples& samples, const geo::Geom& combined_in, int attempt,
+  bool check_bench_width(const WidthSamples& samples, const geo::Prepared& combined_in, int attempt,
                          double z_in_search) {
     const BenchWidth w = pipeline::check_bench_width(samples, combined_in, p_.W_BENCH);
     if (w.near_miss) {
-      s_.post("log", near_miss(s_.name_b, idx_, attempt, w.min_w, w.max_w, w.count_narrow, w.samples, p_.W_BENCH,
-                               z_in_search, curr_z_out_));
+      effects_.post("log", near_miss(s_.name_b, idx_, attempt, w.min_w, w.max_w, w.count_narrow, w.samples,
+                                     p_.W_BENCH, z_in_search, curr_z_out_));
     }
     return w.valid;
   }
@@ -180,8 +284,8 @@ class SubPlotSearch {
     level.draw_z = curr_z_out_ + p_.Z_OFFSET;
     level.info.floor_idx = static_cast<int>(plot_report_details_.size()) + 1;
     level.layer_len = total_length(segs_out);
-    s_.total_terrace_length += level.layer_len;
-    s_.post("log", drawing_level(s_.clearn_selected_name, idx_, level.info.floor_idx, curr_z_out_));
+    effects_.add_length(level.layer_len);
+    effects_.post("log", drawing_level(s_.clearn_selected_name, idx_, level.info.floor_idx, curr_z_out_));
 
     const std::string out_label = edge_label(idx_, level.info.floor_idx, curr_z_out_, "_OUT ");
     const std::string in_label = edge_label(idx_, level.info.floor_idx, curr_z_out_, "_IN");
@@ -193,7 +297,7 @@ class SubPlotSearch {
       for (const geo::Geom& g : *list) both.push_back(g.clone());
     add_to_zone(plot_poly_.ctx().union_of(both).buffer(kZoneGrowth, kQuadSegs));
 
-    level.main_out = std::make_unique<PreparedGeom>(design::longest_piece(segs_out).clone());
+    level.main_out = design::longest_piece(segs_out).clone();
     return level;
   }
 
@@ -202,11 +306,8 @@ class SubPlotSearch {
     for (const geo::Geom& piece : pieces) {
       const std::vector<geo::XY> pts = piece.coords();
       for (const geo::XY& p : pts) points.push_back({p.x, p.y, draw_z});
-      s_.doc.modelspace().add_polyline3d(design::at_height(pts, draw_z), {layer_, {}});
-      if (piece.length() > label_min) {
-        vectortext::draw_text_on_path(s_.font, plot_poly_.ctx(), label, piece, pts.front(), draw_z, 0.7, 0.5,
-                                      s_.doc.modelspace(), s_.doc, kLineInfoLayer);
-      }
+      effects_.polyline(design::at_height(pts, draw_z), layer_);
+      if (piece.length() > label_min) effects_.label(label, pts, pts.front(), draw_z, 0.7, 0.5, kLineInfoLayer);
     }
   }
 
@@ -220,11 +321,13 @@ class SubPlotSearch {
     double act_h = 0, act_w = 0;
     const std::vector<geo::Geom>* segs_next = nullptr;
     for (int attempt = 0; attempt < kNextTries; ++attempt, z_next -= kNextDrop) {
-      segs_next = &contours_.at(z_next);
+      segs_next = &contours_.at(z_next, -kNextDrop);
       if (segs_next->empty()) continue;
       const geo::Geom& comb_next = contours_.united(z_next);
       if (zone_meets(comb_next)) continue;
-      const double dist_t = level.main_out->prepared.distance(comb_next);
+      // The distance is the same either way round; the level's pieces are
+      // prepared once for every level above that looks at them.
+      const double dist_t = contours_.prepared_united(z_next).distance(*level.main_out);
       if (next_level_fits(curr_z_out_ - z_next, dist_t, p_)) {
         act_h = curr_z_out_ - z_next;
         act_w = dist_t - p_.W_BENCH;
@@ -253,19 +356,22 @@ class SubPlotSearch {
   // No next level within 10.1 m: 0.5 m lower, and a warning along the last
   // candidate's longest piece, at the level's display height.
   void warn_no_next_level(const AcceptedLevel& level, const std::vector<geo::Geom>& segs_next) {
-    s_.post("log", no_next_level(curr_z_out_));
+    effects_.post("log", no_next_level(curr_z_out_));
     curr_z_out_ -= kNoBenchDrop;
+    effects_.begin_guard(no_next_failed);
     try {
-      if (segs_next.empty()) return;
-      const geo::Geom& main_s = design::longest_piece(segs_next);
-      const geo::XY mid_pt = main_s.interpolate(0.2 * main_s.length());
-      const double h = (curr_z_out_ + 0.5) + p_.Z_OFFSET;
-      vectortext::draw_text_on_path(s_.font, plot_poly_.ctx(), no_next_label(curr_z_out_ + 0.5), main_s, mid_pt, h,
-                                    0.8, 1.2, s_.doc.modelspace(), s_.doc, kWarningLayer);
-      s_.doc.modelspace().add_polyline3d(design::at_height(main_s.coords(), level.draw_z), {kWarningLayer, {}});
+      if (!segs_next.empty()) {
+        const geo::Geom& main_s = design::longest_piece(segs_next);
+        const geo::XY mid_pt = main_s.interpolate(0.2 * main_s.length());
+        const double h = (curr_z_out_ + 0.5) + p_.Z_OFFSET;
+        const std::vector<geo::XY> path = main_s.coords();
+        effects_.label(no_next_label(curr_z_out_ + 0.5), path, mid_pt, h, 0.8, 1.2, kWarningLayer);
+        effects_.polyline(design::at_height(path, level.draw_z), kWarningLayer);
+      }
     } catch (const std::exception& e) {
-      s_.post("error", no_next_failed(e.what()));
+      effects_.post("error", no_next_failed(e.what()));
     }
+    effects_.end_guard();
   }
 
   // No inner edge: 0.5 m lower, and a warning along the level's longest
@@ -275,8 +381,7 @@ class SubPlotSearch {
     const geo::Geom& main_s = design::longest_piece(segs_out);
     const geo::XY mid_pt = main_s.interpolate(0.2 * main_s.length());
     const double h = (curr_z_out_ + p_.Z_OFFSET) + 0.5;
-    vectortext::draw_text_on_path(s_.font, plot_poly_.ctx(), no_bench_label(s_.name_b, curr_z_out_ + 0.5), main_s,
-                                  mid_pt, h, 0.8, 1.2, s_.doc.modelspace(), s_.doc, kWarningLayer);
+    effects_.label(no_bench_label(s_.name_b, curr_z_out_ + 0.5), main_s.coords(), mid_pt, h, 0.8, 1.2, kWarningLayer);
   }
 
   // The occupied zone is the union of the accepted levels' bands, and the
@@ -310,7 +415,8 @@ class SubPlotSearch {
     return std::any_of(parts.begin(), parts.end(), [&g](const PreparedGeom& b) { return b.prepared.intersects(g); });
   }
 
-  BenchSearch& s_;
+  const SearchInputs& s_;
+  Effects& effects_;
   const BenchParams& p_;
   const geo::Geom& plot_poly_;
   const int idx_;
@@ -329,12 +435,15 @@ struct HeightRange {
 
 // The highest and lowest height of the samples strictly inside poly (NaN
 // heights left out), or nothing when no sample lies inside.
-std::optional<HeightRange> heights_inside(const BenchSearch& s, const geo::Geom& poly) {
+std::optional<HeightRange> heights_inside(const SearchInputs& s, const geo::Geom& poly) {
   const geo::Prepared inside(poly);
+  const geo::Envelope box = poly.bounds();  // no sample beyond it lies inside
   bool any = false;
   HeightRange r;
   for (std::size_t i = 0; i < s.sample_xy.size(); ++i) {
-    if (!inside.contains_xy(s.sample_xy[i].x, s.sample_xy[i].y)) continue;
+    const geo::XY q = s.sample_xy[i];
+    if (!(q.x > box.minx && q.x < box.maxx && q.y > box.miny && q.y < box.maxy)) continue;
+    if (!inside.contains_xy(q.x, q.y)) continue;
     any = true;
     const double z = s.sample_z[i];
     if (std::isnan(z)) continue;
@@ -366,8 +475,7 @@ WidthSamples bench_width_samples(std::span<const geo::Geom> segs_out) {
   return samples;
 }
 
-BenchWidth check_bench_width(const WidthSamples& samples, const geo::Geom& combined_in, double W_BENCH) {
-  const geo::Prepared inner(combined_in);  // many distances to one geometry
+BenchWidth check_bench_width(const WidthSamples& samples, const geo::Prepared& inner, double W_BENCH) {
   for (const std::vector<geo::Geom>& points : samples) {
     BenchWidth w;
     w.samples = static_cast<int>(points.size());
@@ -388,7 +496,7 @@ BenchWidth check_bench_width(const WidthSamples& samples, const geo::Geom& combi
 }
 
 BenchWidth check_bench_width(std::span<const geo::Geom> segs_out, const geo::Geom& combined_in, double W_BENCH) {
-  return check_bench_width(bench_width_samples(segs_out), combined_in, W_BENCH);
+  return check_bench_width(bench_width_samples(segs_out), geo::Prepared(combined_in), W_BENCH);
 }
 
 bool next_level_fits(double dz, double dist_t, const BenchParams& p) {
@@ -407,23 +515,91 @@ std::string terrace_layer(const std::string& clearn_selected_name, int idx) {
   return "3D-TERRACE_ADAPTIVE_" + clearn_selected_name + "_" + std::to_string(idx);
 }
 
-std::optional<SubPlotRecord> search_benches(BenchSearch& s, const geo::Geom& plot_poly, int idx) {
+namespace {
+
+// A sub-plot searched, its effects not yet done.
+struct SubPlotOutcome {
+  std::optional<SubPlotRecord> record;
+  Effects effects;
+  std::exception_ptr error;  // the search failed after these effects
+  std::size_t traces = 0, lookups = 0;
+};
+
+SearchInputs inputs_of(const BenchSearch& s) {
+  return {s.grid, s.name_b, s.clearn_selected_name, s.sample_xy, s.sample_z, s.params};
+}
+
+// The search of one sub-plot, in plot_poly's context, on whichever thread.
+SubPlotOutcome search_sub_plot(const SearchInputs& s, const geo::Geom& plot_poly, int idx) {
+  SubPlotOutcome out;
+  try {
+    const geo::Geom repaired = plot_poly.is_valid() ? plot_poly.clone() : plot_poly.buffer(0);
+    const geo::Geom plot = repaired.simplify_preserve_topology(0.05);
+    const std::optional<HeightRange> range = heights_inside(s, plot);
+    if (!range) return out;
+    const double area = plot.area();
+    out.effects.post("log", sub_plot_heading(s.name_b, idx, range->z_max, range->z_min, area));
+    SubPlotRecord record;
+    record.area = area;
+    record.z_range = {range->z_max, range->z_min};
+    SubPlotSearch search(s, out.effects, plot, idx);
+    record.floors = search.run(range->z_max, range->z_min);
+    out.traces = search.traces();
+    out.lookups = search.lookups();
+    record.z_min = range->z_min;
+    record.z_max = range->z_max;
+    out.record = std::move(record);
+  } catch (...) {
+    out.error = std::current_exception();
+  }
+  return out;
+}
+
+// Does a searched sub-plot's effects on the build, as its search would have:
+// its layer first (also for a sub-plot then skipped), then what the search
+// did, up to a failure, which is thrown.
+std::optional<SubPlotRecord> apply(BenchSearch& s, SubPlotOutcome& o, int idx) {
   s.doc.ensure_layer(terrace_layer(s.clearn_selected_name, idx), 2);
-  const geo::Geom repaired = plot_poly.is_valid() ? plot_poly.clone() : plot_poly.buffer(0);
-  const geo::Geom plot = repaired.simplify_preserve_topology(0.05);
+  o.effects.apply(s);
+  s.traces += o.traces;
+  s.lookups += o.lookups;
+  if (o.error) std::rethrow_exception(o.error);
+  return std::move(o.record);
+}
 
-  const std::optional<HeightRange> range = heights_inside(s, plot);
-  if (!range) return std::nullopt;
-  const double area = plot.area();
-  s.post("log", sub_plot_heading(s.name_b, idx, range->z_max, range->z_min, area));
+}  // namespace
 
-  SubPlotRecord record;
-  record.area = area;
-  record.z_range = {range->z_max, range->z_min};
-  record.floors = SubPlotSearch(s, plot, idx).run(range->z_max, range->z_min);
-  record.z_min = range->z_min;
-  record.z_max = range->z_max;
-  return record;
+std::optional<SubPlotRecord> search_benches(BenchSearch& s, const geo::Geom& plot_poly, int idx) {
+  SubPlotOutcome o = search_sub_plot(inputs_of(s), plot_poly, idx);
+  return apply(s, o, idx);
+}
+
+AllPlotsData search_sub_plots(BenchSearch& s, std::span<const geo::Geom> plots,
+                              const std::function<void(int idx)>& starting) {
+  // Each thread searches in a GEOS context of its own, on its own copy of the
+  // sub-plot; the build's thread then does the effects in the sub-plots'
+  // order and stops at the first failure, as one search after the other would.
+  std::vector<std::string> wkb;
+  for (const geo::Geom& p : plots) wkb.push_back(p.wkb());
+  const SearchInputs inputs = inputs_of(s);
+  std::vector<SubPlotOutcome> outcomes = base::parallel_map_with(
+      plots.size(), [] { return std::make_unique<geo::Geos>(); },
+      [&](std::unique_ptr<geo::Geos>& geos, std::size_t i) {
+        try {
+          return search_sub_plot(inputs, geos->from_wkb(wkb[i]), static_cast<int>(i));
+        } catch (...) {
+          SubPlotOutcome failed;
+          failed.error = std::current_exception();
+          return failed;
+        }
+      });
+  AllPlotsData all;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const int idx = static_cast<int>(i);
+    starting(idx);
+    if (auto record = apply(s, outcomes[i], idx)) all.emplace(idx, std::move(*record));
+  }
+  return all;
 }
 
 }  // namespace rc::pipeline

@@ -41,6 +41,7 @@ std::string terrace_layer(const std::string& clearn_selected_name, int idx);
 // What the search reads and writes of its build, for every sub-plot of one
 // feature.
 struct BenchSearch {
+  const geo::Geos& geos;             // the build's context, for drawing the labels
   const numeric::TerrainGrid& grid;  // the feature's 2 m grid
   const vectortext::StrokeFont& font;
   cad::Document& doc;  // the 3D drawing: edges, labels, warnings
@@ -85,7 +86,7 @@ BenchWidth check_bench_width(std::span<const geo::Geom> segs_out, const geo::Geo
 // level tries many candidates against the same pieces.
 using WidthSamples = std::vector<std::vector<geo::Geom>>;  // points, piece by piece
 WidthSamples bench_width_samples(std::span<const geo::Geom> segs_out);
-BenchWidth check_bench_width(const WidthSamples& samples, const geo::Geom& combined_in, double W_BENCH);
+BenchWidth check_bench_width(const WidthSamples& samples, const geo::Prepared& combined_in, double W_BENCH);
 
 // A next level whose contour lies dist_t from the level's longest outer piece
 // and dz below it fits when dist_t >= W_TOTAL_REQUIRED and the batter is no
@@ -101,5 +102,15 @@ bool next_level_fits(double dz, double dist_t, const BenchParams& p);
 // and the levels found. Adds to s.total_terrace_length; draws and logs as it
 // goes; failures other than the no-next-level warning's throw.
 std::optional<SubPlotRecord> search_benches(BenchSearch& s, const geo::Geom& plot_poly, int idx);
+
+// search_benches of every sub-plot, idx counting from 0, with the records of
+// those holding a sample. The sub-plots are searched side by side on the
+// build's share of the cores, and what each search does to the build (its
+// log items, its drawing, its terrace lengths) is done afterwards in the
+// sub-plots' order, each after starting(idx): the same as searching them one
+// after the other. A failure is thrown once the sub-plots before it are
+// done, and later ones leave no trace.
+AllPlotsData search_sub_plots(BenchSearch& s, std::span<const geo::Geom> plots,
+                              const std::function<void(int idx)>& starting);
 
 }  // namespace rc::pipeline

@@ -79,21 +79,23 @@ struct BenchEdges {
   EdgePieces inner, outer;
 };
 
-// What one thread cuts the iso-lines with: its own copy of the boundary.
+// What one thread traces and cuts the iso-lines with: its own copy of the
+// boundary and the tracer's working memory.
 struct EdgeCutter {
   geo::GeomCopy boundary;
   design::LineClipper clipper;
-  explicit EdgeCutter(std::span<const unsigned char> wkb) : boundary(wkb), clipper(boundary.geom()) {}
+  numeric::TraceScratch scratch;
+  explicit EdgeCutter(std::string_view wkb) : boundary(wkb), clipper(boundary.geom()) {}
 };
 
 // The pieces inside the boundary of the iso-line at trace_z, longer than
 // 1 m; an iso-line of two points is skipped before clipping.
-EdgePieces edge_pieces(const BuildContext& ctx, const numeric::LevelIndex& cells, const EdgeCutter& cutter,
+EdgePieces edge_pieces(const BuildContext& ctx, const numeric::LevelIndex& cells, EdgeCutter& cutter,
                        double trace_z) {
   EdgePieces e;
   try {
     const std::vector<numeric::Polyline> lines =
-        numeric::trace_level_through(ctx.XI_S(), ctx.YI_S(), ctx.ZI_S(), trace_z, cells);
+        numeric::trace_level_through(ctx.XI_S(), ctx.YI_S(), ctx.ZI_S(), trace_z, cells, cutter.scratch);
     if (lines.empty()) return e;
     for (const geo::Geom& piece : cutter.clipper.clip(lines, kMinPieceLength, 2)) {
       e.lines.push_back(piece.coords());
@@ -109,7 +111,7 @@ EdgePieces edge_pieces(const BuildContext& ctx, const numeric::LevelIndex& cells
 // thread with its own copy of the boundary.
 std::vector<BenchEdges> bench_edges(const BuildContext& ctx, const std::vector<double>& levels, double rise) {
   const numeric::LevelIndex cells(ctx.ZI_S(), ctx.grid_s.cells_around(ctx.p_poly.bounds()));
-  const std::vector<unsigned char> boundary = ctx.p_poly.wkb();
+  const std::string boundary = ctx.p_poly.wkb();
   return base::parallel_map_with(
       levels.size(), [&] { return std::make_unique<EdgeCutter>(boundary); },
       [&](std::unique_ptr<EdgeCutter>& cutter, std::size_t i) {

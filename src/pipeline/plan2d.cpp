@@ -35,6 +35,21 @@ std::vector<geo::XY> closed_ring(const std::vector<geo::XY>& pts) {
 
 std::string error_text(const std::exception& e) { return e.what(); }
 
+std::string returns_without_area(const std::string& name) {
+  return "Cảnh báo: " + name +
+         " quay về điểm đầu nhưng không bao diện tích nào (đi ra rồi quay lại trên cùng một đường), nên được tính là "
+         "đường, không phải lô.";
+}
+
+// Whether a ring through these vertices encloses any area: at least three
+// distinct corners (the ring closed holds four points or more), and an area
+// left once a crossing ring is repaired.
+bool encloses_area(const BuildContext& ctx, const std::vector<geo::XY>& pts) {
+  const std::vector<geo::XY> ring = closed_ring(pts);
+  if (ring.size() < 4) return false;
+  return ctx.geos.polygon(ring).enclosed_area().area() > 0;
+}
+
 // The parcel the plan measures, in the local frame. A ring that crosses
 // itself would count its lobes against each other (a bow tie gives 0), so
 // the plan takes the polygons it encloses, with a warning.
@@ -165,13 +180,17 @@ void draw_feature(BuildContext& ctx, const geo::KmlFeature& f, const std::string
     }
   }
 
-  // A line whose ends nearly meet is taken as a parcel that was drawn open.
+  // A line whose ends nearly meet is taken as a parcel that was drawn open,
+  // unless it encloses no area: one that runs out and back to its start
+  // stays a line.
   bool is_failed_polygon = false;
   bool temp_is_polygon = g.kind == geo::GeomKind::Polygon;
   if (g.kind == geo::GeomKind::LineString && g.coords.size() >= 3) {
     const double d_start_end = std::hypot(pts_2d.back().x - pts_2d.front().x, pts_2d.back().y - pts_2d.front().y);
     const double total_length_m = path_length(pts_2d);
-    if (d_start_end < 2.0 && total_length_m > 5.0) {
+    if (d_start_end < 2.0 && total_length_m > 5.0 && !encloses_area(ctx, pts_2d)) {
+      ctx.log(returns_without_area(n));
+    } else if (d_start_end < 2.0 && total_length_m > 5.0) {
       try {
         geo::Geom poly = ctx.geos.polygon_closed(g.coords);
         temp_is_polygon = true;

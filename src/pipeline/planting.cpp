@@ -13,12 +13,30 @@ const std::string kPreparing = "Chuẩn bị dữ liệu để phân luống cho
 const std::string kCancelled = "Hủy bỏ: Chưa nhập thông số phân luống.";
 const std::string kStarting = "Bắt đầu phân luống cho các đối tượng được chọn";
 const std::string kParcelStart = "--- Bắt đầu phân luống cho: ";
-const std::string kParcelTooLarge = "Lỗi phân luống cho ";
 const std::string kRowsLayer = "2D_PLANT_ROWS_";
 const std::string kLabelLayer = "2D-Plant-Bed-Label-";
 constexpr int kRowsColor = 3;
 constexpr int kLabelColor = 2;
 constexpr double kLabelOffset = 0.1;
+
+// The spacing that makes the sweep: the row spacing without beds, the bed
+// centre distance with beds (and the row spacing when a bed holds several).
+std::string sweep_spacing(const design::RowPlantingParams& p, const design::SweepLayout& sweep) {
+  if (!sweep.beds) return "khoảng cách hàng " + base::format_real(p.row_spacing) + " m";
+  std::string text = "khoảng cách tim luống " + base::format_real(p.center_dist) + " m";
+  if (sweep.rows_per_bed > 1) {
+    text += " và hàng cách hàng " + base::format_real(p.row_spacing) + " m (" +
+            base::format_fixed(sweep.rows_per_bed, 0) + " hàng mỗi luống)";
+  }
+  return text;
+}
+
+std::string parcel_too_large(const std::string& name, const std::string& spacing, const design::LayoutEstimate& e) {
+  return "Lỗi phân luống cho " + name + ": " + spacing + " quá nhỏ so với lô, cần khoảng " +
+         base::format_fixed(e.pieces, 0) + " đoạn hàng và " + base::format_fixed(e.labels, 0) + " nhãn (tối đa " +
+         base::format_fixed(design::kMaxParcelWork, 0) + " đoạn hàng cho một lô, mỗi nhãn tính " +
+         base::format_real(design::kLabelWork) + " đoạn). Bỏ qua lô này.";
+}
 
 struct PlantingRun {
   design::RowPlantingParams p_row;
@@ -126,9 +144,7 @@ void plant_parcel(BuildContext& ctx, PlantingRun& run, const geo::KmlFeature& f)
   try {
     layout = design::layout_parcel_rows(ctx.geos, parcel, run.p_row, run.sweep);
   } catch (const design::SweepTooLarge& e) {
-    ctx.post("error", kParcelTooLarge + f.name + ": khoảng cách luống/hàng quá nhỏ so với lô, cần " +
-                          base::format_fixed(e.lines, 0) + " đường quét (tối đa " +
-                          base::format_fixed(design::kMaxSweepLines, 0) + "). Bỏ qua lô này.");
+    ctx.post("error", parcel_too_large(f.name, sweep_spacing(run.p_row, run.sweep), e.estimate));
     return;
   }
   draw_parcel_rows(ctx, layout, key, design::bed_label_height(run.p_row.row_spacing));

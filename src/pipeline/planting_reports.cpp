@@ -232,7 +232,7 @@ void write_parcel_planting_reports(BuildContext& ctx, const PlantingEntry& entry
                                    const design::RowPlantingParams& p_row) {
   write_report(ctx, report_path(ctx, false, "BAO_CAO_PHAN_LUONG_" + entry.key + ".txt"), "Đã xuất báo cáo: ",
                "Lỗi xuất file TXT: ", [&] { return parcel_report_text(entry.parcel, p_row); });
-  std::filesystem::create_directories(ctx.output_file(kCsvFolder));
+  base::create_folders(ctx.output_file(kCsvFolder));
   write_report(ctx, report_path(ctx, true, "CHI_TIET_" + entry.key + ".csv"), "Đã xuất CSV chi tiết: ",
                "Lỗi xuất file CSV chi tiết: ", [&] { return parcel_csv_text(entry.parcel, p_row); });
 }

@@ -1,67 +1,29 @@
 #include "pipeline/scripted_ui.h"
 
-#include <cstdio>
 #include <stdexcept>
+
+#include <nlohmann/json.hpp>
 
 #include "base/numtext.h"
 #include "base/strings.h"
 
 namespace rc::pipeline {
 
-namespace {
-
-void append_json_string(std::string& out, const std::string& s) {
-  out += '"';
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
-
-}  // namespace
-
 std::string to_json_line(const UiEvent& e) {
-  std::string out = "{\"type\":";
-  append_json_string(out, e.type);
-  if (!e.title.empty()) {
-    out += ",\"title\":";
-    append_json_string(out, e.title);
-  }
-  out += ",\"text\":";
-  append_json_string(out, e.text);
-  if (!e.values.empty()) {
-    out += ",\"values\":[";
-    for (size_t i = 0; i < e.values.size(); ++i) {
-      if (i) out += ',';
-      append_json_string(out, e.values[i]);
-    }
-    out += ']';
-  }
+  // Keys in a fixed order: type, title, text, values, answer, defaulted.
+  nlohmann::ordered_json j;
+  j["type"] = e.type;
+  if (!e.title.empty()) j["title"] = e.title;
+  j["text"] = e.text;
+  if (!e.values.empty()) j["values"] = e.values;
   if (e.type.rfind("ask_", 0) == 0 || e.type == "pick_route_points") {
-    out += ",\"answer\":";
-    if (e.answer) {
-      append_json_string(out, *e.answer);
-    } else {
-      out += "null";
-    }
-    if (e.defaulted) out += ",\"defaulted\":true";
+    j["answer"] = e.answer ? nlohmann::ordered_json(*e.answer) : nlohmann::ordered_json(nullptr);
+    if (e.defaulted) j["defaulted"] = true;
   }
-  out += '}';
-  return out;
+  // Text goes out as UTF-8, not as \u escapes. A text that is not valid
+  // UTF-8 (a KML file named in another encoding, say) has each bad byte
+  // replaced by U+FFFD, so that every line stays JSON a reader accepts.
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 ScriptedBuildUi::ScriptedBuildUi(std::vector<std::string> answers) : answers_(answers.begin(), answers.end()) {}

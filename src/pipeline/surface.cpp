@@ -26,9 +26,17 @@ const char* const kIntervalLabel = "Chọn hoặc nhập bước cho coutour ( t
 const char* const kIntervalCancelled = "Hủy bỏ: Chưa chọn bước nhảy đồng mức.";
 const char* const kIntervalNotPositive = "Bước nhảy phải lớn hơn 0.";
 const char* const kIntervalNotNumber = "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)";
+const char* const kNoHeights =
+    "Không có điểm cao độ nào dùng được để vẽ đồng mức: vui lòng kiểm tra lại file cao độ đã chọn.";
 const char* const kTerraceLineQuestion =
     "Bạn có muốn tạo TUYẾN mép mặt bằng ( TÁCH MẶT BẰNG THEO LỚP CAO ĐỘ) và XUẤT BÁO CÁO không?";
 
+std::string too_many_levels(double lowest, double highest, double interval) {
+  return "Với bước " + base::format_real(interval) + " m, khoảng cao độ từ " + base::format_rounded(lowest, 2) +
+         " m đến " + base::format_rounded(highest, 2) + " m cần hơn " +
+         base::format_fixed(static_cast<double>(kMaxContourLevels), 0) +
+         " đường đồng mức: vui lòng nhập bước lớn hơn, hoặc kiểm tra lại file cao độ nếu khoảng cao độ này không đúng.";
+}
 std::string interval_set(double interval) {
   return "Đã thiết lập bước nhảy đồng mức: " + base::format_real(interval) + "m";
 }
@@ -65,18 +73,35 @@ constexpr std::size_t kStatusEveryLevels = 10;
 
 // ---- Set-up.
 
-// The contour interval prompt. The two refusals end the build with an
-// "error" item carrying the box's text, so the window shows the box and its
-// cursor comes back.
+// The lowest and highest sample heights that are finite numbers.
+std::optional<std::pair<double, double>> height_range(const std::vector<double>& alts) {
+  double lowest = std::numeric_limits<double>::infinity();
+  double highest = -std::numeric_limits<double>::infinity();
+  for (double z : alts) {
+    if (!std::isfinite(z)) continue;
+    lowest = std::min(lowest, z);
+    highest = std::max(highest, z);
+  }
+  if (lowest > highest) return std::nullopt;
+  return std::pair{lowest, highest};
+}
+
+// The contour interval prompt. The refusals end the build with an "error"
+// item carrying the box's text, so the window shows the box and its cursor
+// comes back: an entry that is no number (or not a finite one), a number of
+// 0 or less, and an interval that the heights cannot take (none at all, or
+// too many levels over their range), which names the range and the interval.
 void read_contour_interval(BuildContext& ctx, SurfaceOptions& o) {
   const std::vector<std::string> interval_list = {"1", "3", "5"};
   const auto text = ctx.ui.ask_text(kIntervalTitle, kIntervalLabel, interval_list);
   if (!text) throw BuildStop{"done", kIntervalCancelled};
   const std::optional<double> interval = base::parse_real(*text);
   if (interval && *interval <= 0) throw BuildStop{"error", kIntervalNotPositive};
-  std::optional<std::vector<double>> levels;
-  if (interval) levels = contour_levels(ctx.p.alts, *interval);
-  if (!levels) throw BuildStop{"error", kIntervalNotNumber};
+  if (!interval || !std::isfinite(*interval)) throw BuildStop{"error", kIntervalNotNumber};
+  const auto range = height_range(ctx.p.alts);
+  if (!range) throw BuildStop{"error", kNoHeights};
+  std::optional<std::vector<double>> levels = contour_levels(ctx.p.alts, *interval);
+  if (!levels) throw BuildStop{"error", too_many_levels(range->first, range->second, *interval)};
   o.interval = *interval;
   o.levels = std::move(*levels);
   ctx.log(interval_set(o.interval));
@@ -251,14 +276,9 @@ bool make_working_area(BuildContext& ctx, const geo::KmlFeature& f) {
 
 std::optional<std::vector<double>> contour_levels(const std::vector<double>& alts, double interval) {
   if (!(interval > 0) || !std::isfinite(interval)) return std::nullopt;
-  double lowest = std::numeric_limits<double>::infinity();
-  double highest = -std::numeric_limits<double>::infinity();
-  for (double z : alts) {
-    if (std::isnan(z)) continue;
-    lowest = std::min(lowest, z);
-    highest = std::max(highest, z);
-  }
-  if (!std::isfinite(lowest) || !std::isfinite(highest)) return std::nullopt;
+  const auto range = height_range(alts);
+  if (!range) return std::nullopt;
+  const auto [lowest, highest] = *range;
   const double count = std::ceil((highest + interval - lowest) / interval);
   if (!(count <= static_cast<double>(kMaxContourLevels))) return std::nullopt;
   std::vector<double> levels;

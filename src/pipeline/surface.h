@@ -50,7 +50,8 @@ void run_surface_mode(BuildContext& ctx);
 // samples in it.
 bool make_working_area(BuildContext& ctx, const geo::KmlFeature& f);
 
-// The contour levels over the sample heights (NaN ignored): lowest + k *
+// The contour levels over the sample heights (those that are not finite
+// numbers ignored): lowest + k *
 // interval for k = 0, 1, ... while k < ceil((highest + interval - lowest) /
 // interval). Nothing when no list can be formed: no height, an interval
 // that is not a positive finite number, or more than kMaxContourLevels.

@@ -18,7 +18,7 @@ std::string progress(const std::string& name, std::size_t test, std::size_t tota
   return "--- Tiến độ tạo lưới 3D " + name + " : " + std::to_string(test) + "/" + std::to_string(total) + " phần ---";
 }
 std::string no_triangles(const std::string& name) {
-  return "Bỏ qua lưới 3D cho " + name + ": không đủ điểm cao độ để tạo tam giác.";
+  return "Bỏ qua lưới 3D cho " + name + ": cần ít nhất ba điểm cao độ không nằm trên một đường thẳng để tạo tam giác.";
 }
 
 constexpr std::size_t kProgressEvery = 500;
@@ -119,7 +119,7 @@ void draw_terrain_mesh(BuildContext& ctx) {
   for (std::uint32_t i = 0; i < triangles.size(); ++i) {
     if (boxes_meet(box, corners(triangles[i]))) near.push_back(i);
   }
-  const std::vector<unsigned char> boundary = ctx.p_poly.wkb();
+  const std::string boundary = ctx.p_poly.wkb();
   const std::vector<std::vector<TriangleFaces>> parts = base::parallel_map_with(
       (near.size() + kTrianglesPerPart - 1) / kTrianglesPerPart,
       [&] { return std::make_unique<geo::GeomCopy>(boundary); },

@@ -169,7 +169,7 @@ void run_build(BuildContext& ctx) {
   ctx.doc2.save(ctx.output_file(names.plan_2d));
   const std::string out_dxf_name = base::path_to_utf8(out_dxf.filename());
   write_statistics_csv(ctx);
-  ctx.ui.show_info("Thành công", "Đã xuất file báo cáo và 3D hoàn chỉnh!\nFile: " + out_dxf_name);
+  ctx.ui.show_info(kDrawingsSavedTitle, "Đã xuất file báo cáo và 3D hoàn chỉnh!\nFile: " + out_dxf_name);
   run_overlays(ctx);
 }
 

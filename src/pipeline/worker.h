@@ -25,6 +25,10 @@ struct BuildTuning {
 };
 void worker_build_3d(BuildParams p, BuildUi& ui, const BuildTuning& tuning);
 
+// The title of the box a build shows once both its drawings are saved; no
+// other box of a build carries it.
+inline constexpr const char* kDrawingsSavedTitle = "Thành công";
+
 // The local metric frame of the build in ctx.epsg: features with a vertex
 // the system cannot take are reported and left out, then the anchor is
 // chosen (and logged) from the others: a point named MOC_00, else the

@@ -78,8 +78,9 @@ TEST_F(StepTest, LineBuildFromTheWindowWritesItsDrawingsAndReportAndFillsTheTabl
   for (const std::string& name : {"2D_Result_" + stem, "3D_Result_" + stem}) {
     SCOPED_TRACE(name);
     const test::Json summary = test::ezdxf_summary(folder / name);
-    ASSERT_TRUE(summary.has("errors")) << (summary.has("read_error") ? summary["read_error"].str() : "");
-    EXPECT_EQ(summary["errors"].size(), 0u) << test::audit_text(summary);
+    ASSERT_TRUE(summary.contains("errors"))
+        << (summary.contains("read_error") ? summary.at("read_error").get<std::string>() : "");
+    EXPECT_EQ(summary.at("errors").size(), 0u) << test::audit_text(summary);
     const auto r = test::run_command({"ogrinfo", "-ro", "-so", (folder / name).string()});
     EXPECT_EQ(r.exit_code, 0) << r.err;
   }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "support/test_support.h"
 
 namespace rc::app {
 namespace {
@@ -94,7 +95,7 @@ TEST_F(AppTest, ScreenshotShowsTheDarkTableTheSelectedRowAndTheLog) {
   tk.call("raise", ".");
   test::pump_for(tk, 500ms);
 
-  const std::filesystem::path shot = "app_main_window.png";  // kept in the build folder to look at
+  const std::filesystem::path shot = test::kept_picture("app_main_window.png");
   // Windows of other test programs (some kept on top) may cover this one for
   // a moment: the picture is taken again until the selected row shows.
   auto window_shows = [&] {

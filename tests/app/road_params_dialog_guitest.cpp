@@ -13,6 +13,7 @@
 #include "app_fixture.h"
 #include "base/files.h"
 #include "pipeline/worker.h"
+#include "support/test_support.h"
 
 namespace rc::app {
 namespace {
@@ -115,9 +116,9 @@ TEST_F(AppTest, RoadDialogShowsItsFieldsAndChoices) {
         const int confirm_w = static_cast<int>(tk.call("winfo", "width", w + D::kConfirm).to_int());
         seen["confirm width"] = std::to_string(confirm_w);
         seen["entry width"] = tk.call("winfo", "width", w + ".container.box1").str();
-        shot = test::screenshot_of(tk, w, "road_params_dialog.png", [&] {
-          return test::pixel_color("road_params_dialog.png",
-                                   static_cast<int>(tk.call("winfo", "rootx", w + D::kConfirm).to_int()) + 4,
+        const auto png = test::kept_picture("road_params_dialog.png");
+        shot = test::screenshot_of(tk, w, png, [&] {
+          return test::pixel_color(png, static_cast<int>(tk.call("winfo", "rootx", w + D::kConfirm).to_int()) + 4,
                                    static_cast<int>(tk.call("winfo", "rooty", w + D::kConfirm).to_int()) + 4) ==
                  "#1f538d";
         });

@@ -10,6 +10,7 @@
 
 #include "app/app_build_ui.h"
 #include "app_fixture.h"
+#include "support/test_support.h"
 
 namespace rc::app {
 namespace {
@@ -159,7 +160,8 @@ TEST_F(AppTest, PlantingDialogColourChooserSetsTheColour) {
         if (!c) return false;
         seen.title = tk.call("wm", "title", *c).str();
         // A picture of the chooser over the dialog, kept in the build folder to look at.
-        test::screenshot_of(tk, *c, "planting_color_chooser.png", [] { return true; }, 1);
+        test::screenshot_of(
+            tk, *c, test::kept_picture("planting_color_chooser.png"), [] { return true; }, 1);
         seen.ok = tk.call(*c + ".bot.ok", "cget", "-text").str();
         seen.cancel = tk.call(*c + ".bot.cancel", "cget", "-text").str();
         pick_in_chooser(tk, *c, "#ff0000");
@@ -313,13 +315,14 @@ TEST_F(AppTest, PlantingDialogWidensItsInputColumnWithTheWindow) {
                 [&](const std::string& w) {
                   measure(w, wide_gap, wide_x);
                   // A picture of the enlarged dialog, kept in the build folder to look at.
-                  test::screenshot_of(tk, w, "planting_dialog.png", [&] {
+                  const auto png = test::kept_picture("planting_dialog.png");
+                  test::screenshot_of(tk, w, png, [&] {
                     const int bx = static_cast<int>(tk.call("winfo", "rootx", w + D::kColorButton).to_int());
                     const int by = static_cast<int>(tk.call("winfo", "rooty", w + D::kColorButton).to_int());
                     const int cx = static_cast<int>(tk.call("winfo", "rootx", w + D::kConfirm).to_int());
                     const int cy = static_cast<int>(tk.call("winfo", "rooty", w + D::kConfirm).to_int());
-                    return test::pixel_color("planting_dialog.png", bx + 3, by + 3) == "#00ff00" &&
-                           test::pixel_color("planting_dialog.png", cx + 3, cy + 3) == "#1b5e20";
+                    return test::pixel_color(png, bx + 3, by + 3) == "#00ff00" &&
+                           test::pixel_color(png, cx + 3, cy + 3) == "#1b5e20";
                   });
                   tk.call(w + D::kCancel, "invoke");
                 }),

@@ -9,6 +9,7 @@
 #include "input/kml_reader.h"
 #include "input/step1.h"
 #include "step_fixture.h"
+#include "support/test_support.h"
 
 namespace rc::app {
 namespace {
@@ -284,7 +285,7 @@ TEST_F(Step1Test, ScreenshotOfTheSelectionWindow) {
   tk.call("wm", "geometry", win, "+1200+60");  // away from where other windows open
   ASSERT_TRUE(test::pump_until(tk, [&] { return tk.call("winfo", "rootx", win).to_int() >= 1200; }))
       << tk.call("wm", "geometry", win).str();
-  const fs::path shot = "step1_window.png";  // kept in the build folder to look at
+  const fs::path shot = test::kept_picture("step1_window.png");
   const auto rows = tk.call(tree, "children", "").to_strings();
   ASSERT_GE(rows.size(), 4u);
   const std::string button = win + S1::kContinue;
@@ -318,9 +319,9 @@ TEST_F(Step1Test, ScreenshotOfTheSelectionWindow) {
     EXPECT_EQ(tk.call("wm", "transient", *dialog).str(), win);
     EXPECT_TRUE(tk.call("wm", "attributes", *dialog, "-topmost").to_bool());
     const std::string confirm = *dialog + InputDialog::kConfirm;
-    test::screenshot_of(tk, *dialog, "step1_spacing_dialog.png", [&] {
-      dialog_color = test::pixel_color("step1_spacing_dialog.png",
-                                       static_cast<int>(tk.call("winfo", "rootx", confirm).to_int()) + 4,
+    const auto png = test::kept_picture("step1_spacing_dialog.png");
+    test::screenshot_of(tk, *dialog, png, [&] {
+      dialog_color = test::pixel_color(png, static_cast<int>(tk.call("winfo", "rootx", confirm).to_int()) + 4,
                                        static_cast<int>(tk.call("winfo", "rooty", confirm).to_int()) + 4);
       return dialog_color == "#1f538d";
     });

@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "input/step2.h"
 #include "step_fixture.h"
+#include "support/test_support.h"
 
 namespace rc::app {
 namespace {
@@ -322,7 +323,7 @@ TEST_F(Step2Test, ScreenshotOfTheSelectionWindow) {
   tk.call("wm", "geometry", win, "+1150+20");  // away from where other windows open
   ASSERT_TRUE(test::pump_until(tk, [&] { return tk.call("winfo", "rootx", win).to_int() >= 1150; }))
       << tk.call("wm", "geometry", win).str();
-  const fs::path shot = "step2_window.png";  // kept in the build folder to look at
+  const fs::path shot = test::kept_picture("step2_window.png");
   const std::string button = win + S2::kConfirm;
   const std::string tree = win + S2::kTree;
   // The dark green confirm button and the dark table.

@@ -73,8 +73,8 @@ TEST_F(StepTest, ContourBuildFromTheWindowAsksThroughItsDialogsAndWritesTheTerra
                                                        "THONG_KE_SO_DO_V1_" + p.timemask + ".csv",
                                                        "ZELK_3D_KML_" + p.namemask + ".kml"}));
   const test::Json summary = test::ezdxf_summary(folder / ("3D_Result_" + stem));
-  ASSERT_TRUE(summary.has("errors"));
-  EXPECT_EQ(summary["errors"].size() + summary["fixes"].size(), 0u) << test::audit_text(summary);
+  ASSERT_TRUE(summary.contains("errors"));
+  EXPECT_EQ(summary.at("errors").size() + summary.at("fixes").size(), 0u) << test::audit_text(summary);
   const std::string log = log_text();
   for (const std::string& line : std::vector<std::string>{"> Đã thiết lập bước nhảy đồng mức: 5.0m\n",
                                  "> Lô A : Thông số cắt tầng: Khoảng cách=2.0m, Tỷ lệ phẳng=0.7\n",

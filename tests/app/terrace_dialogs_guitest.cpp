@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "support/test_support.h"
 
 namespace rc::app {
 namespace {
@@ -228,7 +229,7 @@ struct Look {
   std::string confirm_colour;
 };
 
-Look look_at(gui::Interp& tk, const std::string& w, int rows, const std::string& png) {
+Look look_at(gui::Interp& tk, const std::string& w, int rows, const std::filesystem::path& png) {
   Look l;
   tk.call("update", "idletasks");
   l.geometry = tk.call("wm", "geometry", w).str();
@@ -265,7 +266,7 @@ TEST_F(AppTest, ContourDialogLook) {
   test::Steps steps(tk, {[&] {
     const auto w = open_dialog(tk, ContourParamsDialog::kClass);
     if (!w || tk.call("grab", "current").str() != *w) return false;
-    l = look_at(tk, *w, 2, "contour_params_dialog.png");
+    l = look_at(tk, *w, 2, test::kept_picture("contour_params_dialog.png"));
     tk.call(*w + ParamsDialog::kCancel, "invoke");
     return true;
   }});
@@ -293,7 +294,7 @@ TEST_F(AppTest, TerraceDialogLook) {
   test::Steps steps(tk, {[&] {
     const auto w = open_dialog(tk, TerraceParamsDialog::kClass);
     if (!w || tk.call("grab", "current").str() != *w) return false;
-    l = look_at(tk, *w, 4, "terrace_params_dialog.png");
+    l = look_at(tk, *w, 4, test::kept_picture("terrace_params_dialog.png"));
     tk.call(*w + ParamsDialog::kCancel, "invoke");
     return true;
   }});

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -113,6 +114,45 @@ TEST(FileErrors, SayWhatHappenedAndNameTheFile) {
   const fs::path in_missing_folder = dir / "thiếu" / "a.dxf";
   EXPECT_EQ(message([&] { write_file_atomic(in_missing_folder, "x"); }).rfind("Không ghi được tệp '", 0), 0u);
   EXPECT_NE(message([&] { write_file_atomic(in_missing_folder, "x"); }).find("không tồn tại ("), std::string::npos);
+}
+
+// A new folder is made only where nothing stands: the caller learns whether
+// it got the name. Folders above it are made as needed; a failure names the
+// folder and the cause.
+TEST(CreateNewFolder, MadeOnlyWhereNothingStands) {
+  test::ScratchDir dir;
+  const fs::path deep = dir / "dự án" / "a" / "b";
+  EXPECT_TRUE(create_new_folder(deep));
+  EXPECT_TRUE(fs::is_directory(deep));
+  EXPECT_FALSE(create_new_folder(deep));  // taken by the call before
+  std::ofstream(dir / "tệp") << "x";
+  EXPECT_FALSE(create_new_folder(dir / "tệp"));  // a file stands there: left as it is
+  EXPECT_TRUE(fs::is_regular_file(dir / "tệp"));
+  EXPECT_NO_THROW(create_folders(deep));  // a folder already: nothing to do
+
+  struct Failure {
+    const char* what;
+    fs::path folder;
+    std::string message;  // up to the system's own words
+  };
+  const std::vector<Failure> failures = {
+      {"a file on the path", dir / "tệp" / "con",
+       "Không tạo được thư mục '" + path_to_utf8(dir / "tệp") +
+           "': một phần của đường dẫn không phải thư mục (Not a directory)"},
+      // /sys takes no new folder, even from root.
+      {"a folder that takes no new folder", "/sys/rc_thu_muc",
+       "Không tạo được thư mục '/sys/rc_thu_muc': không có quyền ghi vào thư mục chứa nó ("},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.what);
+    try {
+      create_new_folder(f.folder);
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(f.message, 0), 0u) << e.what();
+    }
+  }
+  EXPECT_THROW(create_folders(dir / "tệp" / "con"), std::runtime_error);
 }
 
 TEST(WriteFileAtomic, ReplacesAndLeavesNoTemporaryFile) {

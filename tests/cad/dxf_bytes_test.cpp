@@ -152,8 +152,8 @@ TEST(DxfBytes, GoldenDrawingIsWrittenByteForByteAsBefore) {
       << "the saved file differs from the golden drawing";
 
   const rc::test::Json sum = rc::test::ezdxf_summary(path);
-  EXPECT_EQ(sum["fixes"].size(), 0u) << rc::test::audit_text(sum);
-  EXPECT_EQ(sum["errors"].size(), 0u) << rc::test::audit_text(sum);
+  EXPECT_EQ(sum.at("fixes").size(), 0u) << rc::test::audit_text(sum);
+  EXPECT_EQ(sum.at("errors").size(), 0u) << rc::test::audit_text(sum);
 }
 
 // A drawing of several chunks, with numbers of every kind and a block named

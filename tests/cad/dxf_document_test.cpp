@@ -46,10 +46,10 @@ DxfStructure read_back(const Document& doc) {
   for (const auto& p : st.problems()) ADD_FAILURE() << p;
 
   const rc::test::Json sum = rc::test::ezdxf_summary(path);
-  if (sum.has("errors")) {
-    EXPECT_EQ(sum["errors"].size(), 0u) << rc::test::audit_text(sum);
-    EXPECT_EQ(sum["fixes"].size(), 0u) << rc::test::audit_text(sum);
-    EXPECT_EQ(sum["modelspace"].size(), st.entities_of().size());
+  if (sum.contains("errors")) {
+    EXPECT_EQ(sum.at("errors").size(), 0u) << rc::test::audit_text(sum);
+    EXPECT_EQ(sum.at("fixes").size(), 0u) << rc::test::audit_text(sum);
+    EXPECT_EQ(sum.at("modelspace").size(), st.entities_of().size());
   } else {
     ADD_FAILURE() << "ezdxf could not read the drawing";
   }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cad/json_lite.h"
+#include "support/json.h"
 #include "support/test_support.h"
 
 namespace rc::test {
@@ -49,8 +49,8 @@ inline std::vector<Json> ezdxf_summaries(const std::vector<std::filesystem::path
 inline std::string audit_text(const Json& s) {
   std::string out;
   for (const char* key : {"errors", "fixes"}) {
-    if (!s.has(key)) continue;
-    for (const auto& e : s[key].arr()) out += std::string(key) + ": " + e["message"].str() + "\n";
+    if (!s.contains(key)) continue;
+    for (const auto& e : s.at(key)) out += std::string(key) + ": " + e.at("message").get<std::string>() + "\n";
   }
   return out;
 }

@@ -91,30 +91,30 @@ class Recorder {
 std::vector<double> summary_nums(const Json& e) {
   std::vector<double> out;
   auto add_vec = [&](const Json& v) {
-    for (const auto& c : v.arr()) out.push_back(c.num());
+    for (const auto& c : v) out.push_back(c.get<double>());
   };
-  const std::string t = e["type"].str();
+  const std::string t = e.at("type").get<std::string>();
   if (t == "LWPOLYLINE") {
-    out.push_back(e["elevation"].num());
-    for (const auto& p : e["points"].arr()) add_vec(p);
+    out.push_back(e.at("elevation").get<double>());
+    for (const auto& p : e.at("points")) add_vec(p);
   } else if (t == "POLYLINE" || t == "3DFACE") {
-    for (const auto& p : e["points"].arr()) add_vec(p);
+    for (const auto& p : e.at("points")) add_vec(p);
   } else if (t == "LINE") {
-    add_vec(e["start"]);
-    add_vec(e["end"]);
+    add_vec(e.at("start"));
+    add_vec(e.at("end"));
   } else if (t == "ARC" || t == "CIRCLE") {
-    add_vec(e["center"]);
-    out.push_back(e["radius"].num());
+    add_vec(e.at("center"));
+    out.push_back(e.at("radius").get<double>());
     if (t == "ARC") {
-      out.push_back(e["start_angle"].num());
-      out.push_back(e["end_angle"].num());
+      out.push_back(e.at("start_angle").get<double>());
+      out.push_back(e.at("end_angle").get<double>());
     }
   } else if (t == "INSERT") {
-    add_vec(e["insert"]);
-    out.push_back(e["xscale"].num());
-    out.push_back(e["yscale"].num());
-    out.push_back(e["zscale"].num());
-    out.push_back(e["rotation"].num());
+    add_vec(e.at("insert"));
+    out.push_back(e.at("xscale").get<double>());
+    out.push_back(e.at("yscale").get<double>());
+    out.push_back(e.at("zscale").get<double>());
+    out.push_back(e.at("rotation").get<double>());
   }
   return out;
 }
@@ -122,25 +122,25 @@ std::vector<double> summary_nums(const Json& e) {
 void expect_entities(const Json& got, const std::vector<Expect>& want, const std::string& where) {
   ASSERT_EQ(got.size(), want.size()) << where;
   for (size_t i = 0; i < want.size(); ++i) {
-    const Json& g = got[i];
+    const Json& g = got.at(i);
     const Expect& w = want[i];
     SCOPED_TRACE(where + " entity " + std::to_string(i) + " " + w.type);
-    EXPECT_EQ(g["type"].str(), w.type);
-    EXPECT_EQ(g["layer"].str(), w.layer);
-    EXPECT_EQ(g["color"].integer(), w.color);
+    EXPECT_EQ(g.at("type").get<std::string>(), w.type);
+    EXPECT_EQ(g.at("layer").get<std::string>(), w.layer);
+    EXPECT_EQ(g.at("color").get<int>(), w.color);
     EXPECT_EQ(summary_nums(g), w.nums);  // exact: shortest round-trip text
     if (w.type == "LWPOLYLINE" || w.type == "POLYLINE") {
-      EXPECT_EQ(g["closed"].boolean(), w.closed);
+      EXPECT_EQ(g.at("closed").get<bool>(), w.closed);
     }
     if (w.type == "POLYLINE") {
-      EXPECT_TRUE(g["is_3d"].boolean());
-      ASSERT_EQ(g["vertex_layers"].size(), 1u);
-      EXPECT_EQ(g["vertex_layers"][0].str(), w.layer);
-      ASSERT_EQ(g["vertex_owners"].size(), 1u);
-      EXPECT_EQ(g["vertex_owners"][0].str(), g["handle"].str());
+      EXPECT_TRUE(g.at("is_3d").get<bool>());
+      ASSERT_EQ(g.at("vertex_layers").size(), 1u);
+      EXPECT_EQ(g.at("vertex_layers").at(0).get<std::string>(), w.layer);
+      ASSERT_EQ(g.at("vertex_owners").size(), 1u);
+      EXPECT_EQ(g.at("vertex_owners").at(0).get<std::string>(), g.at("handle").get<std::string>());
     }
     if (w.type == "INSERT") {
-      EXPECT_EQ(g["name"].str(), w.block);
+      EXPECT_EQ(g.at("name").get<std::string>(), w.block);
     }
   }
 }
@@ -256,62 +256,63 @@ TEST_F(DxfReadersTest, SampleDrawingReadsBackExactlyInEzdxfWithZeroFixes) {
   s.doc.save(path);
 
   const Json sum = rc::test::ezdxf_summary(path);
-  ASSERT_FALSE(sum.has("read_error"));
-  EXPECT_EQ(sum["errors"].size(), 0u) << rc::test::audit_text(sum);
-  EXPECT_EQ(sum["fixes"].size(), 0u) << rc::test::audit_text(sum);
-  EXPECT_EQ(sum["version"].str(), "AC1032");
-  EXPECT_EQ(sum["header"]["$DWGCODEPAGE"].str(), "ANSI_1252");
-  EXPECT_EQ(sum["header"]["$INSUNITS"].str(), "6");
+  ASSERT_FALSE(sum.contains("read_error"));
+  EXPECT_EQ(sum.at("errors").size(), 0u) << rc::test::audit_text(sum);
+  EXPECT_EQ(sum.at("fixes").size(), 0u) << rc::test::audit_text(sum);
+  EXPECT_EQ(sum.at("version").get<std::string>(), "AC1032");
+  EXPECT_EQ(sum.at("header").at("$DWGCODEPAGE").get<std::string>(), "ANSI_1252");
+  EXPECT_EQ(sum.at("header").at("$INSUNITS").get<std::string>(), "6");
 
   // Layers: created ones as created, the unknown ones with colour 7.
-  ASSERT_EQ(sum["layers"].size(), s.layers.size());
+  ASSERT_EQ(sum.at("layers").size(), s.layers.size());
   for (size_t i = 0; i < s.layers.size(); ++i) {
-    const Json& l = sum["layers"][i];
-    EXPECT_EQ(l["name"].str(), s.layers[i][0]);
-    EXPECT_EQ(std::to_string(l["color"].integer()), s.layers[i][1]) << s.layers[i][0];
-    EXPECT_EQ(l["linetype"].str(), s.layers[i][2]) << s.layers[i][0];
-    EXPECT_EQ(std::to_string(l["lineweight"].integer()), s.layers[i][3]) << s.layers[i][0];
+    const Json& l = sum.at("layers").at(i);
+    EXPECT_EQ(l.at("name").get<std::string>(), s.layers[i][0]);
+    EXPECT_EQ(std::to_string(l.at("color").get<int>()), s.layers[i][1]) << s.layers[i][0];
+    EXPECT_EQ(l.at("linetype").get<std::string>(), s.layers[i][2]) << s.layers[i][0];
+    EXPECT_EQ(std::to_string(l.at("lineweight").get<int>()), s.layers[i][3]) << s.layers[i][0];
   }
   // DASHED has a dash pattern: total length, dash, gap.
   bool dashed = false;
-  for (const auto& lt : sum["linetypes"].arr()) {
-    if (lt["name"].str() != "DASHED") continue;
+  for (const auto& lt : sum.at("linetypes")) {
+    if (lt.at("name").get<std::string>() != "DASHED") continue;
     dashed = true;
-    ASSERT_EQ(lt["pattern"].size(), 3u);
-    EXPECT_GT(lt["pattern"][1].num(), 0.0);
-    EXPECT_LT(lt["pattern"][2].num(), 0.0);
-    EXPECT_DOUBLE_EQ(lt["pattern"][0].num(), lt["pattern"][1].num() - lt["pattern"][2].num());
+    ASSERT_EQ(lt.at("pattern").size(), 3u);
+    EXPECT_GT(lt.at("pattern").at(1).get<double>(), 0.0);
+    EXPECT_LT(lt.at("pattern").at(2).get<double>(), 0.0);
+    EXPECT_DOUBLE_EQ(lt.at("pattern").at(0).get<double>(),
+                     lt.at("pattern").at(1).get<double>() - lt.at("pattern").at(2).get<double>());
   }
   EXPECT_TRUE(dashed);
 
   // Blocks, in creation order, each with its entities.
   const std::vector<std::string> names = s.doc.block_names();
-  ASSERT_EQ(sum["blocks"].size(), names.size());
+  ASSERT_EQ(sum.at("blocks").size(), names.size());
   for (size_t i = 0; i < names.size(); ++i) {
-    const Json& b = sum["blocks"][i];
-    EXPECT_EQ(b["name"].str(), names[i]);
-    EXPECT_EQ(b["base_point"][0].num(), 0.0);
-    EXPECT_EQ(b["base_point"][1].num(), 0.0);
-    EXPECT_EQ(b["base_point"][2].num(), 0.0);
-    expect_entities(b["entities"], s.rec.spaces.at(names[i]), names[i]);
+    const Json& b = sum.at("blocks").at(i);
+    EXPECT_EQ(b.at("name").get<std::string>(), names[i]);
+    EXPECT_EQ(b.at("base_point").at(0).get<double>(), 0.0);
+    EXPECT_EQ(b.at("base_point").at(1).get<double>(), 0.0);
+    EXPECT_EQ(b.at("base_point").at(2).get<double>(), 0.0);
+    expect_entities(b.at("entities"), s.rec.spaces.at(names[i]), names[i]);
   }
-  expect_entities(sum["modelspace"], s.rec.spaces.at(""), "model space");
+  expect_entities(sum.at("modelspace"), s.rec.spaces.at(""), "model space");
 
   // Nesting: model space -> feature -> marker, tag -> tag's sub-blocks.
-  const Json& tree = sum["insert_tree"];
+  const Json& tree = sum.at("insert_tree");
   ASSERT_EQ(tree.size(), 1u);
-  EXPECT_EQ(tree[0]["name"].str(), "FEATURE_LÔ_SỐ_1_VX");
-  ASSERT_EQ(tree[0]["children"].size(), 2u);
-  EXPECT_EQ(tree[0]["children"][0]["name"].str(), "MARKER_ĐIỂM_A");
-  EXPECT_EQ(tree[0]["children"][0]["layer"].str(), "VX_DIEM_MARKER");
-  const Json& tag = tree[0]["children"][1];
-  EXPECT_EQ(tag["name"].str(), "TAG_Lô_1_Bản 2");
-  ASSERT_EQ(tag["children"].size(), 2u);
-  EXPECT_EQ(tag["children"][0]["name"].str(), "TAG_Lô_1_Bản 2_GEOM");
-  EXPECT_EQ(tag["children"][1]["name"].str(), "TAG_Lô_1_Bản 2_NAME");
+  EXPECT_EQ(tree.at(0).at("name").get<std::string>(), "FEATURE_LÔ_SỐ_1_VX");
+  ASSERT_EQ(tree.at(0).at("children").size(), 2u);
+  EXPECT_EQ(tree.at(0).at("children").at(0).at("name").get<std::string>(), "MARKER_ĐIỂM_A");
+  EXPECT_EQ(tree.at(0).at("children").at(0).at("layer").get<std::string>(), "VX_DIEM_MARKER");
+  const Json& tag = tree.at(0).at("children").at(1);
+  EXPECT_EQ(tag.at("name").get<std::string>(), "TAG_Lô_1_Bản 2");
+  ASSERT_EQ(tag.at("children").size(), 2u);
+  EXPECT_EQ(tag.at("children").at(0).at("name").get<std::string>(), "TAG_Lô_1_Bản 2_GEOM");
+  EXPECT_EQ(tag.at("children").at(1).at("name").get<std::string>(), "TAG_Lô_1_Bản 2_NAME");
 
-  EXPECT_EQ(sum["layouts"].size(), 2u);
-  EXPECT_EQ(sum["paperspace_count"].integer(), 0);
+  EXPECT_EQ(sum.at("layouts").size(), 2u);
+  EXPECT_EQ(sum.at("paperspace_count").get<int>(), 0);
 }
 
 TEST_F(DxfReadersTest, SampleDrawingPassesOurStructureCheck) {
@@ -410,11 +411,11 @@ TEST_F(DxfReadersTest, NewDocumentHoldsOnlyTheDefaultEntries) {
   EXPECT_EQ(layouts, (std::set<std::string>{"Model", "Layout1"}));
 
   const Json sum = rc::test::ezdxf_summary(path);
-  EXPECT_EQ(sum["errors"].size(), 0u) << rc::test::audit_text(sum);
-  EXPECT_EQ(sum["fixes"].size(), 0u) << rc::test::audit_text(sum);
-  EXPECT_EQ(sum["layers"].size(), 1u);
-  EXPECT_EQ(sum["blocks"].size(), 0u);
-  EXPECT_EQ(sum["modelspace"].size(), 0u);
+  EXPECT_EQ(sum.at("errors").size(), 0u) << rc::test::audit_text(sum);
+  EXPECT_EQ(sum.at("fixes").size(), 0u) << rc::test::audit_text(sum);
+  EXPECT_EQ(sum.at("layers").size(), 1u);
+  EXPECT_EQ(sum.at("blocks").size(), 0u);
+  EXPECT_EQ(sum.at("modelspace").size(), 0u);
   EXPECT_EQ(rc::test::ogr_feature_count(path), 0);
 }
 
@@ -481,13 +482,13 @@ TEST_F(DxfReadersTest, NumbersRoundTripToTheMicrometre) {
   EXPECT_EQ(lines.back()->get(30), "1234567.0");
 
   const Json sum = rc::test::ezdxf_summary(path);
-  EXPECT_EQ(sum["fixes"].size(), 0u) << rc::test::audit_text(sum);
-  ASSERT_EQ(sum["modelspace"].size(), values.size() - 2);
+  EXPECT_EQ(sum.at("fixes").size(), 0u) << rc::test::audit_text(sum);
+  ASSERT_EQ(sum.at("modelspace").size(), values.size() - 2);
   for (size_t i = 0; i + 2 < values.size(); ++i) {
-    const Json& e = sum["modelspace"][i];
-    EXPECT_EQ(e["start"][0].num(), written(values[i]));
-    EXPECT_EQ(e["start"][1].num(), written(values[i + 1]));
-    EXPECT_EQ(e["start"][2].num(), written(values[i + 2]));
+    const Json& e = sum.at("modelspace").at(i);
+    EXPECT_EQ(e.at("start").at(0).get<double>(), written(values[i]));
+    EXPECT_EQ(e.at("start").at(1).get<double>(), written(values[i + 1]));
+    EXPECT_EQ(e.at("start").at(2).get<double>(), written(values[i + 2]));
   }
 }
 

@@ -40,6 +40,22 @@ class ContourPieces : public ::testing::Test {
     return out;
   }
 
+  // The plain clip: each line intersected with the polygon by GEOS.
+  std::vector<geo::Geom> plain_clip(const std::vector<numeric::Polyline>& lines, const geo::Geom& poly) {
+    std::vector<geo::Geom> out;
+    for (const numeric::Polyline& l : lines) {
+      geo::Geom i = geos_.line_string(l).intersection(poly);
+      if (i.type_id() == GEOS_LINESTRING) {
+        if (!i.is_empty() && i.length() > 10) out.push_back(std::move(i));
+      } else if (i.type_id() == GEOS_MULTILINESTRING) {
+        for (int k = 0; k < i.num_geometries(); ++k) {
+          if (i.part(k).length() > 10) out.push_back(i.part(k));
+        }
+      }
+    }
+    return out;
+  }
+
   geo::Geos geos_;
   numeric::ContourAxes ax_;
 };
@@ -205,6 +221,104 @@ TEST_F(ContourPieces, PolygonContoursTraceALevelOnce) {
   EXPECT_TRUE(contours.at(150.0).empty());
   EXPECT_EQ(contours.traces(), 3u);
   EXPECT_EQ(contours.lookups(), 5u);
+}
+
+// The clipper settles lines wholly inside or outside the polygon without an
+// overlay: every piece must be what GEOS's intersection of the line gives,
+// point for point (closed loops inside included), in the lines' order.
+TEST_F(ContourPieces, ClipperGivesWhatTheIntersectionGives) {
+  numeric::TerrainGrid g = grid([](double x, double y) {
+    return 50 + 20 * std::sin(x / 9) * std::cos(y / 13) + 0.2 * x;  // loops, saddles, long lines
+  });
+  std::vector<geo::Geom> polys;
+  polys.push_back(geos_.from_wkt("LINESTRING (5 10, 40 60, 95 70)").buffer(9));
+  polys.push_back(geos_.from_wkt("POLYGON ((5 5, 95 5, 95 95, 5 95, 5 5), (30 30, 70 30, 70 70, 30 70, 30 30))"));
+  polys.push_back(box(20, 20, 60, 45).buffer(-0.5));
+  // Small beside the lines, with edges on the grid's lines (where contours
+  // have vertices) and a hole: lines leave and re-enter its box.
+  polys.push_back(box(42, 20, 58, 80));
+  polys.push_back(geos_.from_wkt("POLYGON ((22 62, 48 62, 48 88, 22 88, 22 62), (30 70, 40 70, 40 80, 30 80, 30 70))"));
+
+  // Heights in whole metres too: contours through nodes, plateaus, lines
+  // touching the polygons' edges that lie on the grid's lines.
+  numeric::TerrainGrid stepped = g;
+  for (double& z : stepped.ZI.values()) z = std::round(z);
+  const std::vector<double> xs = g.xs(), ys = g.ys();
+  size_t pieces = 0, whole = 0;
+  for (const numeric::TerrainGrid* grid : {&g, &stepped}) {
+    for (const geo::Geom& poly : polys) {
+      const LineClipper plain(poly);
+      const LineClipper by_cells(poly, xs, ys);
+      for (double z = 31.5; z < 90; z += 0.65) {
+        const auto lines = numeric::trace_level(grid->XI, grid->YI, grid->ZI, grid == &g ? z : std::round(z));
+        const auto want = plain_clip(lines, poly);
+        for (const LineClipper* clipper : {&plain, &by_cells}) {
+          const auto got = clipper->clip(lines, 10);
+          ASSERT_EQ(got.size(), want.size()) << "z " << z << (clipper == &plain ? " plain" : " by cells");
+          for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].coords(), want[i].coords()) << "z " << z << " piece " << i;
+            for (const numeric::Polyline& l : lines) whole += got[i].coords() == l;
+          }
+          pieces += got.size();
+        }
+      }
+    }
+  }
+  EXPECT_GT(pieces, 400u);
+  EXPECT_GT(whole, 40u);  // lines that lay wholly inside
+}
+
+// The same on a grid of 600 m with a long winding corridor as polygon: the
+// clipper hands GEOS short stretches with the polygon cut to a tile around
+// them, and long ones with the whole polygon.
+TEST_F(ContourPieces, ClipperGivesWhatTheIntersectionGivesOnABigPolygon) {
+  numeric::TerrainGrid g = numeric::grid_layout({0, 0, 600, 600}, 2.0);
+  for (size_t i = 0; i < g.ZI.size(); ++i) {
+    const double x = g.XI.values()[i], y = g.YI.values()[i];
+    g.ZI.values()[i] = 100 + 15 * std::sin(x / 60) * std::cos(y / 85) + 0.05 * x;
+  }
+  std::vector<XY> path;
+  for (double t = 0; t <= 1.0001; t += 0.01) path.push_back({30 + 540 * t, 300 + 220 * std::sin(9 * t)});
+  const geo::Geom corridor = geos_.line_string(path).buffer(14).buffer(-0.5);
+  const std::vector<double> xs = g.xs(), ys = g.ys();
+  const LineClipper by_cells(corridor, xs, ys);
+  size_t pieces = 0;
+  for (double z = 82.5; z < 135; z += 0.9) {
+    const auto lines = numeric::trace_level(g.XI, g.YI, g.ZI, z);
+    const auto got = by_cells.clip(lines, 10);
+    const auto want = plain_clip(lines, corridor);
+    ASSERT_EQ(got.size(), want.size()) << "z " << z;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].coords(), want[i].coords()) << "z " << z << " piece " << i;
+    pieces += got.size();
+  }
+  EXPECT_GT(pieces, 100u);
+}
+
+// Levels a search reaches by adding and taking away its steps come out a few
+// ulps off the lattice they lie on; those share one trace, others do not.
+TEST_F(ContourPieces, LevelsOnTheLatticeShareOneTrace) {
+  const auto g = grid([](double x, double y) { return 0.3 * x + 0.1 * y; });
+  PolygonContours contours(g, box(10, 10, 90, 90), "offset");
+  contours.share_levels_on(20.37, 0.05);
+  double z = 20.37;
+  for (int i = 0; i < 7; ++i) z -= 0.1;  // 19.67, a little off
+  for (int i = 0; i < 3; ++i) z += 0.05;
+  ASSERT_NE(z, 19.82);
+  const auto* first = &contours.at(z);
+  EXPECT_EQ(first, &contours.at(20.37 - 0.55));
+  EXPECT_EQ(contours.traces(), 1u);
+  EXPECT_NE(first, &contours.at(19.83));  // a centimetre off the lattice
+  EXPECT_NE(first, &contours.at(19.87));  // the next point of the lattice
+  EXPECT_EQ(contours.traces(), 3u);
+  // The union of a level is made once, from its pieces.
+  const geo::Geom& u = contours.united(z);
+  EXPECT_EQ(&u, &contours.united(19.82));
+  EXPECT_NEAR(u.length(), first->front().length(), 1e-9);
+  // take() traces anew and keeps nothing.
+  const auto taken = contours.take(z);
+  ASSERT_EQ(taken.size(), first->size());
+  EXPECT_EQ(taken.front().coords(), first->front().coords());
+  EXPECT_EQ(contours.traces(), 3u);
 }
 
 TEST(LengthKey, LongestPieceIsTheFirstOfTheGreatestLength) {

@@ -43,6 +43,42 @@ TEST(LocalFrame, CodeTypedWithPrefixFails) {
   EXPECT_THROW(LocalFrame(ctx, "EPSG:3405"), geo::ProjError);
 }
 
+// A code that names no system, or a system no drawing can stand in, fails with
+// one Vietnamese sentence that names the code and what to type; PROJ's own
+// words follow in parentheses on the same line.
+TEST(LocalFrame, AnUnusableCodeIsNamedWithWhatToType) {
+  struct Case {
+    const char* code;
+    std::string message;  // up to PROJ's words
+  };
+  const std::string unknown = " không có trong danh mục hệ tọa độ: hãy nhập đúng con số của một mã EPSG, ví dụ 3405 (";
+  const Case cases[] = {
+      {"99999", "Mã EPSG \"99999\"" + unknown},
+      {"EPSG:3405", "Mã EPSG \"EPSG:3405\"" + unknown},
+      {"abc", "Mã EPSG \"abc\"" + unknown},
+      // A vertical system: known, but it gives no place on a plan.
+      {"5773", "Hệ tọa độ EPSG:5773 không dùng được cho bản vẽ: hãy nhập mã của một hệ tọa độ phẳng hoặc địa lý, ví "
+               "dụ 3405 ("},
+  };
+  geo::ProjContext ctx;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    try {
+      LocalFrame f(ctx, c.code);
+      ADD_FAILURE() << "no error";
+    } catch (const geo::ProjError& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
+      EXPECT_TRUE(text.ends_with(")")) << text;
+      EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+    }
+  }
+  // The context serves a good code right after.
+  LocalFrame good(ctx, "3405");
+  good.set_anchor(105.8, 21.0);
+  EXPECT_EQ(good.tr(105.8, 21.0), (geo::XY{0, 0}));
+}
+
 }  // namespace
 }  // namespace rc::design
 

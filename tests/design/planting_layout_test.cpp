@@ -207,8 +207,8 @@ TEST(PlantingLayout, ASweepOfTooManyLinesIsRefusedBeforeAnyWork) {
     layout_parcel_rows(geos, parcel, fine, sweep_layout(fine));
     FAIL() << "no SweepTooLarge";
   } catch (const SweepTooLarge& e) {
-    EXPECT_EQ(e.positions, 1000005.0);
-    EXPECT_EQ(e.lines, 1000005.0);
+    EXPECT_EQ(e.estimate.positions, 1000005.0);
+    EXPECT_EQ(e.estimate.lines, 1000005.0);
   }
   // Beds of 20,000,001 rows each: no offsets are made at all.
   RowPlantingParams many = defaults();
@@ -234,6 +234,135 @@ TEST(PlantingLayout, ASweepOfTooManyLinesIsRefusedBeforeAnyWork) {
   const SweepLayout over = sweep_layout(wide);
   ASSERT_EQ(over.rows_per_bed * 5, kMaxSweepLines + 5);
   EXPECT_THROW(layout_parcel_rows(geos, low, wide, over), SweepTooLarge);
+}
+
+// The size of a layout, counted before any row is laid, against the rows a
+// layout then lays.
+TEST(PlantingEstimate, CountsTheRowsLabelsAndPiecesALayoutWillHave) {
+  struct Case {
+    const char* what;
+    const char* wkt;
+    RowPlantingParams p;
+    double positions, rows, labels, pieces;
+  };
+  const Case cases[] = {
+      // The worked example: 6 beds of 3 rows but the sixth bed's upper two
+      // (y = 18.5, 19.5) beyond the set-back area's top at 17.7.
+      {"defaults", "POLYGON ((0 0, 40 0, 40 19.2, 0 19.2, 0 0))", defaults(), 11, 16, 6, 16},
+      // Sample lines below the notch's floor (y < 8) cross once, above it
+      // twice: 13 of 32 once, 19 twice.
+      {"concave", "POLYGON ((0 0, 30 0, 30 20, 20 20, 20 8, 10 8, 10 20, 0 20, 0 0))", without_beds(4.0, 0.0, 2.0),
+       10, 5, 5, 5 * (13 + 2 * 19) / 32.0},
+      // A parcel narrower than twice its set-back: nothing to lay.
+      {"no set-back area", "POLYGON ((0 0, 100 0, 100 2.9, 0 2.9, 0 0))", defaults(), 5, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    geo::Geos geos;
+    const geo::Geom parcel = geos.from_wkt(c.wkt);
+    const SweepLayout s = sweep_layout(c.p);
+    const LayoutEstimate e = estimate_parcel_layout(geos, parcel, c.p, s);
+    EXPECT_EQ(e.positions, c.positions);
+    EXPECT_EQ(e.lines, c.positions * s.rows_per_bed);
+    EXPECT_EQ(e.rows, c.rows);
+    EXPECT_EQ(e.labels, c.labels);
+    EXPECT_DOUBLE_EQ(e.pieces, c.pieces);
+    const ParcelLayout l = layout_parcel_rows(geos, parcel, c.p, s);
+    EXPECT_NEAR(static_cast<double>(l.rows.size()), e.pieces, 0.05 * e.pieces);
+    EXPECT_EQ(static_cast<double>(l.bed_count()), e.labels);
+  }
+}
+
+TEST(PlantingEstimate, OneParcelHoldsAtMostTheCap) {
+  LayoutEstimate e;
+  e.lines = kMaxSweepLines;
+  e.pieces = 10'000;
+  e.labels = 20'000;  // 10,000 + 4.5 x 20,000 = 100,000
+  EXPECT_EQ(e.work(), kMaxParcelWork);
+  EXPECT_TRUE(fits_one_parcel(e));
+  e.pieces += 1;
+  EXPECT_FALSE(fits_one_parcel(e));
+  e.pieces -= 1;
+  e.lines += 1;
+  EXPECT_FALSE(fits_one_parcel(e));
+}
+
+// Spacings far too fine for their parcel are refused before any row is laid,
+// though their sweeps pass fewer than kMaxSweepLines lines.
+TEST(PlantingEstimate, TinySpacingsAreRefusedBeforeAnyRowIsLaid) {
+  RowPlantingParams tiny_bed = defaults();
+  tiny_bed.bed_width = 0.0001;
+  tiny_bed.center_dist = 0.0002;  // one row a bed (no usable width), a bed every 0.2 mm
+  RowPlantingParams fine_rows = defaults();
+  fine_rows.row_spacing = 0.001;  // 2,001 rows a bed
+  const char* const wide = "POLYGON ((0 0, 100 0, 100 50, 0 50, 0 0))";
+  const char* const tall = "POLYGON ((0 0, 100 0, 100 200, 0 200, 0 0))";
+  struct Case {
+    const char* what;
+    const char* wkt;
+    RowPlantingParams p;
+    double rows, labels;
+  };
+  // Rows from the first position (y = 3.5) up to the set-back area's top (y = 48.5 or 198.5).
+  const Case cases[] = {
+      {"no beds, rows 0.1 mm apart", wide, without_beds(0.0001, 1.5, 2.0), 450'001, 450'001},
+      {"beds 0.2 mm apart", wide, tiny_bed, 225'001, 225'001},
+      // 65 whole beds and the lower half of the 66th, at y = 198.5.
+      {"rows 1 mm apart", tall, fine_rows, 65 * 2001 + 1001, 66},
+  };
+  geo::Geos geos;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const geo::Geom parcel = geos.from_wkt(c.wkt);
+    const SweepLayout s = sweep_layout(c.p);
+    try {
+      layout_parcel_rows(geos, parcel, c.p, s);
+      ADD_FAILURE() << "laid out";
+    } catch (const SweepTooLarge& e) {
+      EXPECT_LE(e.estimate.lines, kMaxSweepLines);
+      EXPECT_NEAR(e.estimate.rows, c.rows, 2);
+      EXPECT_NEAR(e.estimate.labels, c.labels, 1);
+      EXPECT_EQ(e.estimate.pieces, e.estimate.rows);  // a rectangle: one piece a line
+      EXPECT_GT(e.estimate.work(), kMaxParcelWork);
+    }
+  }
+}
+
+// A shape whose pieces hide between the sample lines, which cross a 10 x 32
+// strip at y = 0.5, 1.5, ..., 31.5: between each two of them a row of three
+// holes (y from k + 0.6 to k + 1.4) splits each line that crosses it into
+// four pieces. The estimate finds one piece a line and fits a cap of 2,000;
+// the sweep stops once the pieces and labels it laid pass that cap.
+TEST(PlantingEstimate, ASweepThatPassesTheCapWhileItRunsStops) {
+  std::string wkt = "POLYGON ((0 0, 10 0, 10 32, 0 32, 0 0)";
+  for (int k = 0; k < 31; ++k) {
+    const std::string y0 = std::to_string(k + 0.6), y1 = std::to_string(k + 1.4);
+    for (int x = 2; x <= 6; x += 2) {
+      const std::string x0 = std::to_string(x), x1 = std::to_string(x + 1);
+      wkt += ", (" + x0 + " " + y0 + ", " + x1 + " " + y0 + ", " + x1 + " " + y1 + ", " + x0 + " " + y1 + ", " + x0 +
+             " " + y0 + ")";
+    }
+  }
+  wkt += ")";
+  geo::Geos geos;
+  const geo::Geom parcel = geos.from_wkt(wkt);
+  const RowPlantingParams p = without_beds(0.1, 0.0, 0.05);
+  const SweepLayout s = sweep_layout(p);
+  const LayoutEstimate e = estimate_parcel_layout(geos, parcel, p, s);
+  EXPECT_EQ(e.rows, 320);
+  EXPECT_EQ(e.pieces, 320);
+  EXPECT_TRUE(fits_one_parcel(e, 2000)) << e.work();
+  try {
+    layout_parcel_rows(geos, parcel, p, s, 2000);
+    ADD_FAILURE() << "laid out";
+  } catch (const SweepTooLarge& stop) {
+    // It stopped at the first position past the cap, with more pieces than estimated.
+    EXPECT_GT(stop.estimate.work(), 2000);
+    EXPECT_GT(stop.estimate.pieces, e.pieces);
+    EXPECT_LT(stop.estimate.pieces, 2000);
+  }
+  // The whole strip is laid out under a cap it does not reach.
+  EXPECT_NO_THROW(layout_parcel_rows(geos, parcel, p, s, 3500));
 }
 
 TEST(ParcelPolygon, ClosesRepairsOrFails) {

@@ -333,22 +333,22 @@ TEST_F(Split, OutlinesAre3DPolylinesCyclingSevenColoursOnNumberedLayers) {
   test::ScratchDir dir;
   doc_.save(dir / "outlines.dxf");
   const test::Json s = test::ezdxf_summary(dir / "outlines.dxf");
-  EXPECT_EQ(s["errors"].size(), 0u) << test::audit_text(s);
-  const auto& entities = s["modelspace"].arr();
+  EXPECT_EQ(s.at("errors").size(), 0u) << test::audit_text(s);
+  const auto& entities = s.at("modelspace");
   ASSERT_EQ(entities.size(), 10u);
   for (size_t i = 0; i < entities.size(); ++i) {
-    const auto& e = entities[i];
+    const auto& e = entities.at(i);
     const size_t plot = std::min<size_t>(i, 8);
-    EXPECT_EQ(e["type"].str(), "POLYLINE");
-    EXPECT_TRUE(e["is_3d"].boolean());
-    EXPECT_FALSE(e["closed"].boolean());
-    EXPECT_EQ(e["layer"].str(), sub_plot_layer("Đồi_A", plot));
-    EXPECT_EQ(e["color"].num(), static_cast<double>(plot % 7 + 1)) << i;
-    const auto& pts = e["points"].arr();
+    EXPECT_EQ(e.at("type").get<std::string>(), "POLYLINE");
+    EXPECT_TRUE(e.at("is_3d").get<bool>());
+    EXPECT_FALSE(e.at("closed").get<bool>());
+    EXPECT_EQ(e.at("layer").get<std::string>(), sub_plot_layer("Đồi_A", plot));
+    EXPECT_EQ(e.at("color").get<double>(), static_cast<double>(plot % 7 + 1)) << i;
+    const auto& pts = e.at("points");
     ASSERT_EQ(pts.size(), 5u);
-    EXPECT_EQ(pts.front()[0].num(), pts.back()[0].num());  // the closing vertex is drawn
-    EXPECT_EQ(pts.front()[1].num(), pts.back()[1].num());
-    for (const auto& p : pts) EXPECT_EQ(p[2].num(), 57.5);
+    EXPECT_EQ(pts.front().at(0).get<double>(), pts.back().at(0).get<double>());  // the closing vertex is drawn
+    EXPECT_EQ(pts.front().at(1).get<double>(), pts.back().at(1).get<double>());
+    for (const auto& p : pts) EXPECT_EQ(p.at(2).get<double>(), 57.5);
   }
 }
 

@@ -305,7 +305,7 @@ TEST(GeosCopies, WkbKeepsEveryCoordinateAndEachThreadWorksOnItsOwnCopy) {
   }
   // Four threads clip lines against their own copies of one polygon at once.
   const Geom parcel = g.from_wkt("POLYGON ((0 0, 100 0, 100 60, 50 100, 0 60, 0 0))");
-  const std::vector<unsigned char> bytes = parcel.wkb();
+  const std::string bytes = parcel.wkb();
   std::vector<double> lengths(400), want(400);
   for (std::size_t i = 0; i < want.size(); ++i) {
     const double y = 0.25 * static_cast<double>(i);
@@ -324,7 +324,7 @@ TEST(GeosCopies, WkbKeepsEveryCoordinateAndEachThreadWorksOnItsOwnCopy) {
   }
   for (std::thread& th : threads) th.join();
   EXPECT_EQ(lengths, want);
-  EXPECT_THROW(g.from_wkb(std::vector<unsigned char>{1, 2, 3}), GeosError);
+  EXPECT_THROW(g.from_wkb(std::string("\x01\x02\x03", 3)), GeosError);
 }
 
 }  // namespace

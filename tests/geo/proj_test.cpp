@@ -46,6 +46,21 @@ TEST(Projection, TargetIsGeographicForAngleSystemsOnly) {
   }
 }
 
+TEST(Projection, KnownSystemsByName) {
+  ProjContext ctx;
+  for (const char* name : {"EPSG:4326", "EPSG:3405", "EPSG:5773"}) EXPECT_TRUE(crs_known(ctx, name)) << name;
+  for (const char* name : {"EPSG:99999", "EPSG:EPSG:3405", "EPSG:abc", "EPSG:", ""}) {
+    EXPECT_FALSE(crs_known(ctx, name)) << name;
+  }
+  // A failed look-up leaves no message for the next failure to report.
+  try {
+    Projection p(ctx, "EPSG:4326", "EPSG:999999");
+    FAIL();
+  } catch (const ProjError& e) {
+    EXPECT_NE(std::string(e.what()).find("crs not found"), std::string::npos) << e.what();
+  }
+}
+
 TEST(Projection, UnknownCodeFailsWithProjsMessage) {
   ProjContext ctx;
   EXPECT_THROW(Projection(ctx, "EPSG:4326", "EPSG:EPSG:3405"), ProjError);

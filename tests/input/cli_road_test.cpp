@@ -25,8 +25,8 @@ using XYZ = geo::XYZ;
 std::vector<std::vector<XYZ>> polylines_on(const Json& dxf, const std::string& layer) {
   std::vector<std::vector<XYZ>> out;
   for (const Json* e : entities_on(dxf, layer)) {
-    EXPECT_EQ((*e)["type"].str(), "POLYLINE");
-    EXPECT_TRUE((*e)["is_3d"].boolean());
+    EXPECT_EQ(e->at("type").get<std::string>(), "POLYLINE");
+    EXPECT_TRUE(e->at("is_3d").get<bool>());
     out.push_back(vertices(*e));
   }
   return out;
@@ -85,12 +85,12 @@ TEST(CliRoad, RoadsInBothPositionsAndBothHeightModes) {
     const RoadRun& run = kRuns[i];
     SCOPED_TRACE(run.answer);
     const Json& d = dxf[i];
-    ASSERT_TRUE(d.has("errors")) << (d.has("read_error") ? d["read_error"].str() : "");
-    EXPECT_EQ(d["errors"].size(), 0u) << audit_text(d);
-    EXPECT_EQ(d["fixes"].size(), 0u) << audit_text(d);
+    ASSERT_TRUE(d.contains("errors")) << (d.contains("read_error") ? d.at("read_error").get<std::string>() : "");
+    EXPECT_EQ(d.at("errors").size(), 0u) << audit_text(d);
+    EXPECT_EQ(d.at("fixes").size(), 0u) << audit_text(d);
     const std::string suffix = namemasks[i];
     std::map<std::string, double> colours;
-    for (const auto& l : d["layers"].arr()) colours[l["name"].str()] = l["color"].num();
+    for (const auto& l : d.at("layers")) colours[l.at("name").get<std::string>()] = l.at("color").get<double>();
     EXPECT_EQ(colours["3D-ROAD_CENTER_" + suffix], 1);
     EXPECT_EQ(colours["3D-ROAD_PAVE_" + suffix], 2);
     EXPECT_EQ(colours["3D-ROAD_DAYLIGHT_" + suffix], 3);
@@ -150,14 +150,14 @@ TEST(CliRoad, ProfileWithItsPolylineReportAndChart) {
       << r.out;
 
   const Json d = ezdxf_summary(folder / base::path_from_utf8("3D_Result_line_" + namemask + "_.dxf"));
-  ASSERT_TRUE(d.has("errors"));
-  EXPECT_EQ(d["errors"].size(), 0u) << audit_text(d);
+  ASSERT_TRUE(d.contains("errors"));
+  EXPECT_EQ(d.at("errors").size(), 0u) << audit_text(d);
   const std::string layer = "3D-LINE_3D_" + namemask;
   bool found = false;
-  for (const auto& l : d["layers"].arr()) {
-    if (l["name"].str() != layer) continue;
+  for (const auto& l : d.at("layers")) {
+    if (l.at("name").get<std::string>() != layer) continue;
     found = true;
-    EXPECT_EQ(l["color"].num(), 4);
+    EXPECT_EQ(l.at("color").get<double>(), 4);
   }
   EXPECT_TRUE(found);
   const auto lines = polylines_on(d, layer);

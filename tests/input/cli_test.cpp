@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <regex>
+#include <set>
 
+#include <unistd.h>
+
+#include "base/numtext.h"
 #include "base/strings.h"
 #include "cad/dxf_readers.h"
 #include "design/local_frame.h"
 #include "geo/geos.h"
 #include "input/kml_reader.h"
 #include "input_test_util.h"
+#include "support/json.h"
 #include "support/test_support.h"
 
 namespace rc::test {
@@ -29,6 +35,15 @@ std::vector<std::string> lines_of(std::string s) {
 fs::path copy_fixture(const ScratchDir& dir, const std::string& name) {
   fs::copy_file(data_path("input/" + name), dir / name);
   return dir / name;
+}
+
+// The driver's arguments for a whole planting build of the planting fixture
+// (copied into dir once) on rows, answering the code 3405, the prefix V1 and
+// the planting dialog's answer.
+std::vector<std::string> planting_launch(const ScratchDir& dir, const std::string& rows, const std::string& answer) {
+  if (!fs::exists(dir / "planting.kml")) fs::copy_file(data_path("pipeline/planting.kml"), dir / "planting.kml");
+  return {"launch", u8(dir / "planting.kml"), "--rows", rows, "--mode", "generate_straight_rows", "--timemask",
+          "2024-01-02-030405", "--answer", "3405", "--answer", "V1", "--answer", answer};
 }
 
 TEST(Cli, KmlListsTheFeatures) {
@@ -115,7 +130,7 @@ TEST(Cli, RowOnePastTheEndIsRefused) {
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"farm.kml"});
   const auto last = cli({"launch", u8(kml), "--rows", "3", "--mode", "generate_straight_rows", "--answer", "<cancel>",
                          "--timemask", "2024-01-02-030405"});
-  EXPECT_EQ(last.exit_code, 0) << last.out << last.err;
+  EXPECT_EQ(last.exit_code, 1) << last.out << last.err;  // the build was cancelled: no drawing
   EXPECT_NE(last.out.find("  selected_indices: 2\n"), std::string::npos) << last.out;
 }
 
@@ -134,7 +149,7 @@ TEST(Cli, LaunchMakesTheFolderPrintsTheRecordAndRunsTheWorker) {
   const auto kml = copy_fixture(dir, "farm.kml");
   const auto r = cli({"launch", u8(kml), "--rows", "1", "--mode", "contour", "--elevation",
                       u8(data_path("input/heights.txt")), "--timemask", "2024-01-02-030405", "--answer", "<cancel>"});
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;  // the build was cancelled: no drawing
   const std::string namemask = "farm_Lô_A_2024-01-02-030405";
   EXPECT_TRUE(fs::is_directory(dir.path() / base::path_from_utf8(namemask)));
   const auto l = lines_of(r.out);
@@ -193,6 +208,43 @@ TEST(Cli, LaunchRunsAWholeBuildWithScriptedAnswers) {
   EXPECT_EQ(l.back(), R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})");
 }
 
+// Names and answers as users bring them: quotes, backslashes, a tab and a
+// line break in a parcel's name, a KML file named in another encoding, an
+// answer typed with bytes that are not UTF-8. Every item stays one line of
+// valid JSON that gives the text back.
+TEST(Cli, LaunchLinesStayJsonWhateverTheNamesHold) {
+  ScratchDir dir;
+  const std::string name = "Lô \"A\" \\ một\thai\nba";
+  std::string kml_text = read_text(data_path("input/farm.kml"));
+  kml_text = base::replace_all(kml_text, "<name>Lô A</name>", "<name>Lô &quot;A&quot; \\ một&#9;hai&#10;ba</name>");
+  const fs::path kml = dir.path() / "farm_\xff\xe1\xbb.kml";  // Latin-1 "ÿ", a cut sequence
+  write_text(kml, kml_text);
+  const auto r =
+      cli({"launch", kml.string(), "--rows", "1", "--mode", "line", "--elevation", u8(data_path("input/heights.txt")),
+           "--timemask", "2024-01-02-030405", "--answer", "3405", "--answer",
+           "B\xff"
+           "1"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::vector<Json> items;
+  for (const std::string& l : lines_of(r.out)) {
+    if (l.empty() || l[0] != '{') continue;
+    try {
+      items.push_back(Json::parse(l));
+    } catch (const Json::exception& e) {
+      ADD_FAILURE() << e.what() << "\n" << l;
+    }
+  }
+  auto has = [&](const Json& want) { return std::find(items.begin(), items.end(), want) != items.end(); };
+  EXPECT_TRUE(has({{"type", "table_row"}, {"text", ""}, {"values", {"1", "", name, "1.15 ha", "Đồi chè"}}})) << r.out;
+  EXPECT_TRUE(has({{"type", "log"},
+                   {"text",
+                    "Tiền tố phiên bản: B\xef\xbf\xbd"
+                    "1"}}))
+      << r.out;
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.back(), (Json{{"type", "done"}, {"text", "--- ĐÃ HOÀN THÀNH TÁC VỤ ---"}}));
+}
+
 TEST(Cli, LaunchStopsWhenTheElevationDialogIsCancelled) {
   ScratchDir dir;
   const auto kml = copy_fixture(dir, "farm.kml");
@@ -211,10 +263,185 @@ TEST(Cli, LaunchInThePlantingModeAsksForNoHeights) {
   const auto kml = copy_fixture(dir, "farm.kml");
   const auto r = cli({"launch", u8(kml), "--rows", "1", "--mode", "generate_straight_rows", "--answer", "<cancel>",
                       "--timemask", "2024-01-02-030405"});
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;  // the build was cancelled: no drawing
   EXPECT_NE(r.out.find("  elevation_type: \n"), std::string::npos);
   EXPECT_NE(r.out.find("  lons: 0 values\n"), std::string::npos);
   EXPECT_EQ(r.out.find("Đã nạp dữ liệu cao độ"), std::string::npos);
+}
+
+// The exit status of a launch follows how its build ended: 0 only when it
+// saved its drawings and did not end with an "error" item.
+TEST(CliExitStatus, OneWhenTheBuildEndedInErrorOrSavedNoDrawing) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> wrap;  // run the driver under this command
+    std::string rows, mode, elevation;
+    std::vector<std::string> answers;
+    int status;
+    std::string last;  // the start of the build's last item
+  };
+  const std::string final_item = R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})";
+  // A file size limit of 512 KB (1,000 blocks of 512 bytes), past which a
+  // write fails as on a full disk: above the stroke font's temporary file
+  // (330 KB), below the drawing of the rows every 0.5 m.
+  const std::vector<std::string> full_disk = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1000; exec \"$@\"", "sh"};
+  const Case cases[] = {
+      {"a whole build", {}, "2", "line", "input/heights.txt", {"3405", "V1"}, 0, final_item},
+      {"a parcel skipped, the build ended", {}, "1", "generate_straight_rows", "", {"3405", "V1", "bed_width=0;row_spacing=0.0001"}, 0,
+       final_item},
+      {"an unknown EPSG code", {}, "2", "line", "input/heights.txt", {"99999"}, 1,
+       R"j({"type":"error","text":"Lỗi luồng phụ: Mã EPSG \"99999\" không có trong danh mục hệ tọa độ: hãy nhập đúng con số của một mã EPSG, ví dụ 3405 (proj_create: crs not found)"})j"},
+      {"the EPSG prompt cancelled", {}, "2", "line", "input/heights.txt", {"<cancel>"}, 1,
+       R"({"type":"done","text":"Hủy bỏ: Người dùng không nhập mã EPSG."})"},
+      {"heights that cannot be read", {}, "1", "contour", "input/farm.kml", {"3405", "V1", "no", "1"}, 1,
+       R"({"type":"error","text":")"},
+      {"a full disk", full_disk, "1", "generate_straight_rows", "", {"3405", "V1", "bed_width=0;row_spacing=0.5"}, 1,
+       R"({"type":"error","text":"Lỗi luồng phụ: Không ghi được bản vẽ DXF )"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const auto kml = copy_fixture(dir, "farm.kml");
+    std::vector<std::string> args = c.wrap;
+    args.push_back(RC_CLI_PATH);
+    for (const std::string& a : {std::string("launch"), u8(kml), std::string("--rows"), c.rows, std::string("--mode"),
+                                 c.mode, std::string("--timemask"), std::string("2024-01-02-030405")}) {
+      args.push_back(a);
+    }
+    if (!c.elevation.empty()) {
+      args.push_back("--elevation");
+      args.push_back(u8(data_path(c.elevation)));
+    }
+    for (const std::string& a : c.answers) {
+      args.push_back("--answer");
+      args.push_back(a);
+    }
+    const auto r = run_command(args);
+    EXPECT_EQ(r.exit_code, c.status) << r.out << r.err;
+    const auto l = lines_of(r.out);
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.back().rfind(c.last, 0), 0u) << l.back();
+  }
+}
+
+// Heights of the service along one straight line, in a frame of degrees
+// whose origin (MOC_00) lies 5 degrees west: Qhull cannot make a triangle of
+// them and its eleven-line report reached the error box. Now the surface
+// build skips its mesh and the profile stops, each with one Vietnamese
+// sentence that says the samples lie on one line.
+TEST(CliHeights, SamplesOnOneLineAreNamedAsSuchNotByQhullsReport) {
+  ScratchDir dir;
+  write_text(dir / "farm.kml", base::replace_all(read_text(data_path("input/farm.kml")), "105.8005,21.0005,0",
+                                                 "100.8005,21.0005,0"));
+  std::string heights = "id\tlatitude\tlongitude\televation\n";
+  for (int i = 0; i <= 50; ++i) {
+    heights += std::to_string(i) + "\t" + base::format_real(20.995 + i * 0.0002) + "\t" +
+               base::format_real(105.795 + i * 0.0002) + "\t" + base::format_real(10 + i * 0.5) + "\n";
+  }
+  write_text(dir / "heights.txt", heights);
+  struct Case {
+    const char* mode;
+    const char* rows;
+    int status;
+    std::string error;  // the build's one error item
+  };
+  const Case cases[] = {
+      {"contour", "1", 0,
+       "Bỏ qua lưới 3D cho Lô A: cần ít nhất ba điểm cao độ không nằm trên một đường thẳng để tạo tam giác."},
+      {"line", "2", 1,
+       "Lỗi nội suy cao độ: không dựng được lưới tam giác từ các điểm cao độ: cần ít nhất ba điểm không thẳng hàng "
+       "(có 51 điểm dùng được)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const auto r = cli({"launch", u8(dir / "farm.kml"), "--rows", c.rows, "--mode", c.mode, "--elevation",
+                        u8(dir / "heights.txt"), "--timemask", std::string("T_") + c.mode, "--answer", "4326", "--answer",
+                        "V1", "--answer", "yes", "--answer", "1", "--answer", "no", "--answer", "no"});
+    EXPECT_EQ(r.exit_code, c.status) << r.out;
+    std::vector<std::string> errors;
+    for (const std::string& l : lines_of(r.out)) {
+      if (l.rfind(R"({"type":"error","text":")", 0) == 0) errors.push_back(l);
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{R"({"type":"error","text":")" + c.error + "\"}"}) << r.out;
+    EXPECT_EQ(r.out.find("QH6"), std::string::npos);
+  }
+}
+
+// Two builds of one KML and selection launched in the same second (the same
+// time stamp), at the same time: the first keeps the plain folder, the other
+// takes "_2", and each folder holds that build's own drawings, reports and
+// overlays under its own name.
+TEST(CliProjectFolder, TwoLaunchesInTheSameSecondKeepTheirOutputsApart) {
+  ScratchDir dir;
+  auto launch = [&](const std::string& answer) {
+    return std::async(std::launch::async, [args = planting_launch(dir, "2", answer)] { return cli(args); });
+  };
+  auto first = launch("row_spacing=0.5");
+  auto second = launch("row_spacing=0.25");
+  const CommandResult results[] = {first.get(), second.get()};
+  const std::string name = "planting_Lô_Chè_1_2024-01-02-030405";
+  std::set<std::string> spacings;
+  for (const std::string& namemask : {name, name + "_2"}) {
+    SCOPED_TRACE(namemask);
+    const fs::path folder = dir.path() / base::path_from_utf8(namemask);
+    ASSERT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(list_dir(folder), (std::vector<std::string>{"2D_Result_generate_straight_rows_" + namemask + "_.dxf",
+                                                          "3D_Result_generate_straight_rows_" + namemask + "_.dxf",
+                                                          "BAO_CAO_PHAN_LUONG_Lô_Chè_1.txt",
+                                                          "HYBRID_ORIGINAL_PLUS_" + namemask + ".kml",
+                                                          "THONG_KE_SO_DO_V1_2024-01-02-030405.csv",
+                                                          "ZELK_3D_KML_" + namemask + ".kml", "csv"}));
+    // The build that wrote the report is the build whose record names the folder.
+    const std::string report = read_text(folder / base::path_from_utf8("BAO_CAO_PHAN_LUONG_Lô_Chè_1.txt"));
+    const std::string label = " - Khoảng cách Hàng-Hàng: ";
+    const size_t at = report.find(label);
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + label.size();
+    const std::string spacing = report.substr(from, report.find(" m\r", from) - from);  // "0.5", "0.25"
+    spacings.insert(spacing);
+    const CommandResult* owner = nullptr;
+    for (const CommandResult& r : results) {
+      if (r.out.find("  namemask: " + namemask + "\n") != std::string::npos) owner = &r;
+    }
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->exit_code, 0) << owner->out;
+    EXPECT_NE(owner->out.find(R"("answer":"row_spacing=)" + spacing + "\"}"), std::string::npos) << spacing;
+    EXPECT_NE(owner->out.find("File: 3D_Result_generate_straight_rows_" + namemask + "_.dxf"), std::string::npos);
+  }
+  EXPECT_EQ(spacings.size(), 2u);
+  EXPECT_EQ(list_dir(dir.path()).size(), 3u);  // the KML and the two folders
+}
+
+// A folder that may not be written (for root, who may write anywhere, the
+// driver runs as the user nobody, who may not write into a folder of root's):
+// the launch stops with one Vietnamese sentence that names the folder and
+// the cause.
+TEST(CliProjectFolder, AFolderThatMayNotBeWrittenIsNamedWithTheCause) {
+  ScratchDir dir;
+  const fs::path site = dir / "chi_doc";
+  fs::create_directory(site);
+  fs::copy_file(data_path("input/farm.kml"), site / "farm.kml");
+  std::vector<std::string> args = {RC_CLI_PATH, "launch", u8(site / "farm.kml"), "--rows", "1", "--mode",
+                                   "generate_straight_rows", "--timemask", "2024-01-02-030405"};
+  if (::geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run as another user";
+    fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(site, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  } else {
+    fs::permissions(site, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  const auto r = run_command(args);
+  fs::permissions(site, fs::perms::owner_all);
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  const std::string folder = u8(site / base::path_from_utf8("farm_Lô_A_2024-01-02-030405"));
+  const std::string sentence =
+      "Không tạo được thư mục '" + folder + "': không có quyền ghi vào thư mục chứa nó (Permission denied)";
+  const auto l = lines_of(r.out);
+  ASSERT_GE(l.size(), 2u) << r.out;
+  EXPECT_EQ(l[l.size() - 2], "> LỖI khởi động dựng 3D: " + sentence);
+  EXPECT_EQ(l.back(), "[error] Lỗi: Không khởi động được dựng 3D: " + sentence);
+  EXPECT_EQ(list_dir(site), std::vector<std::string>{"farm.kml"});
 }
 
 // Whether `wanted` appear in `lines` in this order (other lines between them).
@@ -229,6 +456,45 @@ bool in_order(const std::vector<std::string>& lines, const std::vector<std::stri
     ++it;
   }
   return true;
+}
+
+// The service's answer with "nan", "inf" and "1e17" heights among good ones:
+// the three samples are dropped with one line counting them, and the
+// surface build, which refused every contour interval before, runs to its
+// end, as the profile did.
+TEST(CliHeights, SamplesThatAreNoHeightsAreDroppedAndTheBuildRuns) {
+  ScratchDir dir;
+  fs::copy_file(data_path("app/parcels.kml"), dir / "parcels.kml");
+  write_text(dir / "heights.txt", read_text(data_path("app/heights.txt")) +
+                                      "82\t21.0001\t105.8001\tnan\n83\t21.0002\t105.8002\tinf\n"
+                                      "84\t21.0003\t105.8003\t1e17\n");
+  struct Case {
+    const char* mode;
+    std::vector<std::string> answers;
+  };
+  const Case cases[] = {{"contour", {"3405", "V1", "no", "5", "no", "no"}}, {"line", {"3405", "V1"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::vector<std::string> args = {"launch", u8(dir / "parcels.kml"), "--rows", "1", "--mode", c.mode,
+                                     "--elevation", u8(dir / "heights.txt"), "--timemask", std::string("T_") + c.mode};
+    for (const std::string& a : c.answers) {
+      args.push_back("--answer");
+      args.push_back(a);
+    }
+    const auto r = cli(args);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    std::string missing;
+    EXPECT_TRUE(in_order(lines_of(r.out),
+                         {"> Đã nạp 81 điểm từ file TXT.",
+                          "> Cảnh báo: bỏ qua 3 điểm cao độ có tọa độ hoặc cao độ không phải số (nan, inf) hoặc cao "
+                          "độ ngoài khoảng -1000 đến 10000 m.",
+                          "> Đã nạp dữ liệu cao độ: heights.txt", "  alts: 81 values",
+                          R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})"},
+                         &missing))
+        << missing << "\n"
+        << r.out;
+    EXPECT_EQ(r.out.find(R"("type":"error")"), std::string::npos) << r.out;
+  }
 }
 
 TEST(Cli, LaunchRunsAContourBuildWithMeshContoursAndFixedTerraces) {
@@ -246,9 +512,10 @@ TEST(Cli, LaunchRunsAContourBuildWithMeshContoursAndFixedTerraces) {
                                                         "THONG_KE_SO_DO_V1_2024-01-02-030405.csv",
                                                         "ZELK_3D_KML_parcels_Lô_A-Lô_B_2024-01-02-030405.kml"}));
   const Json drawing = ezdxf_summary(folder / base::path_from_utf8("3D_Result_contour_parcels_Lô_A-Lô_B_2024-01-02-030405_.dxf"));
-  EXPECT_EQ(drawing["errors"].size() + drawing["fixes"].size(), 0u) << audit_text(drawing);
+  EXPECT_EQ(drawing.at("errors").size() + drawing.at("fixes").size(), 0u) << audit_text(drawing);
   std::vector<std::pair<std::string, int>> layers;
-  for (const auto& l : drawing["layers"].arr()) layers.emplace_back(l["name"].str(), l["color"].integer());
+  for (const auto& l : drawing.at("layers"))
+    layers.emplace_back(l.at("name").get<std::string>(), l.at("color").get<int>());
   EXPECT_EQ(layers, (std::vector<std::pair<std::string, int>>{{"0", 7},
                                                               {"3D-MESH_3D_Lô_A", 8},
                                                               {"3D-CONTOUR_3D_Lô_A", 3},
@@ -320,29 +587,30 @@ TEST(Cli, LaunchAutoRouteDrawsTheRouteOfTheScriptedClicks) {
   const fs::path model = dir / base::path_from_utf8("hill_Lô_Đồi_2024-01-02-030405") /
                          base::path_from_utf8("3D_Result_auto_route_hill_Lô_Đồi_2024-01-02-030405_.dxf");
   const Json s = ezdxf_summary(model);
-  ASSERT_TRUE(s.has("errors")) << model;
-  EXPECT_EQ(s["errors"].size(), 0u) << audit_text(s);
-  EXPECT_EQ(s["fixes"].size(), 0u) << audit_text(s);
+  ASSERT_TRUE(s.contains("errors")) << model;
+  EXPECT_EQ(s.at("errors").size(), 0u) << audit_text(s);
+  EXPECT_EQ(s.at("fixes").size(), 0u) << audit_text(s);
   const Json* layer = nullptr;
-  for (const auto& ly : s["layers"].arr()) {
-    if (ly["name"].str() == "3D-ROAD-SCENARIO-Master_Route") layer = &ly;
+  for (const auto& ly : s.at("layers")) {
+    if (ly.at("name").get<std::string>() == "3D-ROAD-SCENARIO-Master_Route") layer = &ly;
   }
   ASSERT_NE(layer, nullptr);
-  EXPECT_EQ((*layer)["color"].num(), 1);
+  EXPECT_EQ(layer->at("color").get<double>(), 1);
   std::vector<const Json*> routes;
-  for (const auto& e : s["modelspace"].arr()) {
-    if (e["layer"].str() == "3D-ROAD-SCENARIO-Master_Route") routes.push_back(&e);
+  for (const auto& e : s.at("modelspace")) {
+    if (e.at("layer").get<std::string>() == "3D-ROAD-SCENARIO-Master_Route") routes.push_back(&e);
   }
   ASSERT_EQ(routes.size(), 1u);
-  EXPECT_TRUE((*routes[0])["is_3d"].boolean());
+  EXPECT_TRUE(routes[0]->at("is_3d").get<bool>());
   const geo::Geos g;
   const std::vector<geo::XY> clicks{{30, 30}, {110, 120}, {190, 40}};
   const geo::Geom parcel = g.polygon_closed(std::vector<geo::XY>{{0, 0}, {207.9, 0}, {207.9, 166.4}, {0, 166.4}});
   const geo::Geom corridor = g.line_string(clicks).buffer(20.0).intersection(parcel);
-  const auto& pts = (*routes[0])["points"].arr();
+  const auto& pts = routes[0]->at("points");
   ASSERT_GE(pts.size(), 20u);
   for (const auto& p : pts) {
-    EXPECT_LE(corridor.distance(g.point({p[0].num(), p[1].num()})), std::sqrt(10.0)) << p[0].num() << "," << p[1].num();
+    EXPECT_LE(corridor.distance(g.point({p.at(0).get<double>(), p.at(1).get<double>()})), std::sqrt(10.0))
+        << p.at(0).get<double>() << "," << p.at(1).get<double>();
   }
 }
 
@@ -386,9 +654,7 @@ TEST_P(CliPlanting, LaunchLaysOutRowsInsideTheSetBackAreas) {
   const PlantingLaunch& c = GetParam();
   {
     ScratchDir dir;
-    fs::copy_file(data_path("pipeline/planting.kml"), dir / "planting.kml");
-    const auto r = cli({"launch", u8(dir / "planting.kml"), "--rows", "2,3", "--mode", "generate_straight_rows",
-                        "--timemask", "2024-01-02-030405", "--answer", "3405", "--answer", "V1", "--answer", c.answer});
+    const auto r = cli(planting_launch(dir, "2,3", c.answer));
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     const auto l = lines_of(r.out);
     EXPECT_EQ(l.back(), R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})");
@@ -426,14 +692,15 @@ TEST_P(CliPlanting, LaunchLaysOutRowsInsideTheSetBackAreas) {
 
     // Every row of the drawing lies inside its parcel's set-back area.
     const Json model = ezdxf_summary(folder / base::path_from_utf8("3D_Result_generate_straight_rows_" + namemask + "_.dxf"));
-    EXPECT_EQ(model["errors"].size(), 0u) << audit_text(model);
-    EXPECT_EQ(model["fixes"].size(), 0u) << audit_text(model);
+    EXPECT_EQ(model.at("errors").size(), 0u) << audit_text(model);
+    EXPECT_EQ(model.at("fixes").size(), 0u) << audit_text(model);
     size_t rows = 0;
-    for (const auto& e : model["modelspace"].arr()) {
-      if (e["layer"].str().rfind("2D_PLANT_ROWS_", 0) != 0) continue;
+    for (const auto& e : model.at("modelspace")) {
+      if (e.at("layer").get<std::string>().rfind("2D_PLANT_ROWS_", 0) != 0) continue;
       ++rows;
-      for (const auto& pt : e["points"].arr()) {
-        EXPECT_LE(setbacks.distance(pt[0].num(), pt[1].num()), 1e-6) << pt[0].num() << "," << pt[1].num();
+      for (const auto& pt : e.at("points")) {
+        EXPECT_LE(setbacks.distance(pt.at(0).get<double>(), pt.at(1).get<double>()), 1e-6)
+            << pt.at(0).get<double>() << "," << pt.at(1).get<double>();
       }
     }
     EXPECT_GT(rows, 40u);
@@ -446,6 +713,39 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CliPlanting,
                                            PlantingLaunch{"rows_without_beds", "bed_width=0;row_spacing=2",
                                                           "Trạng thái: Không chia luống"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Spacings far too fine for the parcel (the planting fixture's "Lô chữ U",
+// 100 x 89 m): the parcel gets its error item at once, naming it and the
+// spacing, and the build goes on to its end without it.
+TEST(CliPlantingBound, TinySpacingsEndTheParcelWithItsError) {
+  struct Case {
+    const char* answer;
+    const char* spacing;  // as the error item names it
+  };
+  const Case cases[] = {
+      {"bed_width=0;row_spacing=0.0001", "khoảng cách hàng 0.0001 m"},
+      {"bed_width=0.0001;center_dist=0.0002", "khoảng cách tim luống 0.0002 m"},
+      {"row_spacing=0.001", "khoảng cách tim luống 3.0 m và hàng cách hàng 0.001 m (2001 hàng mỗi luống)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ScratchDir dir;
+    const auto r = cli(planting_launch(dir, "3", c.answer));
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    const auto l = lines_of(r.out);
+    const std::string head = std::string(R"({"type":"error","text":"Lỗi phân luống cho Lô chữ U: )") + c.spacing +
+                             " quá nhỏ so với lô, cần khoảng ";
+    const std::string tail = R"( (tối đa 100000 đoạn hàng cho một lô, mỗi nhãn tính 4.5 đoạn). Bỏ qua lô này."})";
+    const auto error = std::find_if(l.begin(), l.end(), [](const std::string& x) { return x.find(R"("type":"error")") != std::string::npos; });
+    ASSERT_NE(error, l.end()) << r.out;
+    EXPECT_EQ(error->rfind(head, 0), 0u) << *error;
+    EXPECT_TRUE(error->ends_with(tail)) << *error;
+    EXPECT_EQ(l.back(), R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})");
+    const fs::path folder = dir.path() / base::path_from_utf8("planting_Lô_chữ_U_2024-01-02-030405");
+    EXPECT_FALSE(fs::exists(folder / base::path_from_utf8("BAO_CAO_PHAN_LUONG_Lô_chữ_U.txt")));
+    EXPECT_TRUE(fs::exists(folder / base::path_from_utf8("3D_Result_generate_straight_rows_planting_Lô_chữ_U_2024-01-02-030405_.dxf")));
+  }
+}
 
 }  // namespace
 }  // namespace rc::test

@@ -26,6 +26,10 @@ using input::load_elevation_data;
 
 std::vector<std::string> expect_lines(std::initializer_list<std::string> l) { return l; }
 
+const std::string kDroppedOne =
+    "Cảnh báo: bỏ qua 1 điểm cao độ có tọa độ hoặc cao độ không phải số (nan, inf) hoặc cao độ ngoài khoảng -1000 "
+    "đến 10000 m.";
+
 TEST(ElevationType, ExtensionOfTheFileName) {
   struct Case {
     const char* path;
@@ -51,15 +55,76 @@ TEST(ElevationText, ReadsFieldsOneTwoThreeAndSkipsShortLines) {
   LogRecorder log;
   const auto d = load_elevation_data(u8(dir / "h.txt"), {}, log.sink());
   EXPECT_EQ(d.elevation_type, ".txt");
-  EXPECT_EQ(d.samples.lats, (std::vector<double>{21.001, 21.002, 21.003, 105.9, 21.0}));
-  EXPECT_EQ(d.samples.lons, (std::vector<double>{105.801, 105.802, 105.803, 14, 105.804}));
-  ASSERT_EQ(d.samples.alts.size(), 5u);
-  EXPECT_EQ(d.samples.alts[0], 12.5);
-  EXPECT_EQ(d.samples.alts[1], 13.25);
-  EXPECT_TRUE(std::isnan(d.samples.alts[2]));
-  EXPECT_EQ(d.samples.alts[3], 99);
-  EXPECT_EQ(d.samples.alts[4], -7);
-  EXPECT_EQ(log.lines, expect_lines({"Đã nạp 5 điểm từ file TXT.", "Đã nạp dữ liệu cao độ: h.txt"}));
+  // The "nan" height reads as a number but is no height: dropped and counted.
+  EXPECT_EQ(d.samples.lats, (std::vector<double>{21.001, 21.002, 105.9, 21.0}));
+  EXPECT_EQ(d.samples.lons, (std::vector<double>{105.801, 105.802, 14, 105.804}));
+  EXPECT_EQ(d.samples.alts, (std::vector<double>{12.5, 13.25, 99, -7}));
+  EXPECT_EQ(log.lines, expect_lines({"Đã nạp 4 điểm từ file TXT.", kDroppedOne, "Đã nạp dữ liệu cao độ: h.txt"}));
+}
+
+// Samples no build can use: a position or height that is not a finite
+// number, or a height no land has (a no-data mark, a misread), each dropped
+// with one line counting them; the others kept in order. Before the mend
+// they went through ("Đã nạp 588 điểm") and the surface modes then refused
+// every contour interval.
+TEST(ElevationText, SamplesThatAreNoNumbersOrNoHeightsAreDroppedAndCounted) {
+  struct Case {
+    const char* what;
+    std::string rows;              // after the header
+    std::vector<double> alts;      // kept
+    std::vector<std::string> log;  // the reader's lines
+  };
+  const std::string ok = "1\t21.0\t105.8\t12.5\n";
+  const Case cases[] = {
+      {"ordinary", ok + ok, {12.5, 12.5}, {"Đã nạp 2 điểm từ file TXT."}},
+      {"not-a-number and infinite heights",
+       ok + "2\t21\t105.8\tnan\n3\t21\t105.8\tinf\n4\t21\t105.8\t-inf\n5\t21\t105.8\t-NaN\n" + ok,
+       {12.5, 12.5},
+       {"Đã nạp 2 điểm từ file TXT.", "Cảnh báo: bỏ qua 4 điểm cao độ có tọa độ hoặc cao độ không phải số (nan, inf) "
+                                      "hoặc cao độ ngoài khoảng -1000 đến 10000 m."}},
+      {"positions that are no numbers", "1\tnan\t105.8\t10\n2\t21\tinf\t11\n" + ok, {12.5},
+       {"Đã nạp 1 điểm từ file TXT.", "Cảnh báo: bỏ qua 2 điểm cao độ có tọa độ hoặc cao độ không phải số (nan, inf) "
+                                      "hoặc cao độ ngoài khoảng -1000 đến 10000 m."}},
+      // The bounds of the GeoTIFF path's filter, both excluded.
+      {"heights no land has",
+       "1\t21\t105.8\t1e17\n2\t21\t105.8\t-9999\n3\t21\t105.8\t10000\n4\t21\t105.8\t-1000\n"
+       "5\t21\t105.8\t9999.5\n6\t21\t105.8\t-999.5\n",
+       {9999.5, -999.5},
+       {"Đã nạp 2 điểm từ file TXT.", "Cảnh báo: bỏ qua 4 điểm cao độ có tọa độ hoặc cao độ không phải số (nan, inf) "
+                                      "hoặc cao độ ngoài khoảng -1000 đến 10000 m."}},
+      // The lines before a failing one stay, and are checked all the same.
+      {"then a line that fails", ok + "2\t21\t105.8\tnan\n3\t21\t105.8\tabc\n", {12.5},
+       {"LỖI đọc file TXT: Dòng 4: 'abc' không phải là số", kDroppedOne}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_text(dir / "h.txt", "id\tlatitude\tlongitude\televation\n" + c.rows);
+    LogRecorder log;
+    const auto d = load_elevation_data(u8(dir / "h.txt"), {}, log.sink());
+    EXPECT_EQ(d.samples.alts, c.alts);
+    EXPECT_EQ(d.samples.lats.size(), c.alts.size());
+    EXPECT_EQ(d.samples.lons.size(), c.alts.size());
+    std::vector<std::string> expected = c.log;
+    expected.push_back("Đã nạp dữ liệu cao độ: h.txt");
+    EXPECT_EQ(log.lines, expected);
+  }
+}
+
+// Only the samples from `from` on are looked at; the kept ones keep their
+// order and their three values together.
+TEST(ElevationSamples, DropKeepsTheOthersInOrderFromAPosition) {
+  input::ElevationSamples s;
+  s.lons = {1, 2, 3, 4, 5};
+  s.lats = {10, NAN, 30, 40, 50};
+  s.alts = {NAN, 200, 300, 1e17, 500};
+  EXPECT_EQ(input::drop_unusable_samples(s, 1), 2u);
+  EXPECT_EQ(s.lons, (std::vector<double>{1, 3, 5}));
+  EXPECT_EQ(s.lats, (std::vector<double>{10, 30, 50}));
+  ASSERT_EQ(s.alts.size(), 3u);
+  EXPECT_TRUE(std::isnan(s.alts[0]));  // before `from`: not looked at
+  EXPECT_EQ(s.alts[1], 300);
+  EXPECT_EQ(s.alts[2], 500);
 }
 
 TEST(ElevationText, FailuresKeepTheSamplesBeforeThem) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <set>
 
 #include "base/files.h"
 #include "base/unicode.h"
@@ -158,10 +159,58 @@ TEST(Step2Params, RecordFieldsAndTheFolder) {
   EXPECT_EQ(p.elevation_type, ".txt");
   EXPECT_EQ(p.selected_indices, (std::vector<int>{1, 2}));
 
-  // The same folder again: reused, nothing logged.
-  LogRecorder again;
-  input::prepare_build(req, again.sink());
-  EXPECT_TRUE(again.lines.empty());
+}
+
+// Builds of one KML and selection started in the same second (one time
+// stamp): the first keeps the plain name, each later one takes the next free
+// "_{n}", and every name the record carries (folder, namemask) is the one it
+// got.
+TEST(Step2Folder, BuildsOfTheSameSecondGetFoldersOfTheirOwn) {
+  ScratchDir dir;
+  const auto req = request(dir / "farm.kml", features_named({"A"}), {0}, "contour");
+  const std::string name = "farm_A_2024-05-06-070809";
+  for (const std::string& expected : {name, name + "_2", name + "_3"}) {
+    LogRecorder log;
+    const auto p = input::prepare_build(req, log.sink());
+    EXPECT_EQ(p.namemask, expected);
+    EXPECT_EQ(p.output_folder, u8(dir / expected));
+    EXPECT_TRUE(fs::is_directory(dir / expected));
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Tạo thư mục dự án: " + expected});
+  }
+  // A file that stands on the next name is passed over, untouched.
+  write_text(dir / (name + "_4"), "tệp");
+  EXPECT_EQ(input::prepare_build(req, [](const std::string&) {}).namemask, name + "_5");
+  EXPECT_EQ(read_text(dir / (name + "_4")), "tệp");
+}
+
+// Eight launches racing for one name each get a folder of their own.
+TEST(Step2Folder, LaunchesRacingForOneNameEachGetTheirOwnFolder) {
+  ScratchDir dir;
+  const auto req = request(dir / "farm.kml", features_named({"A"}), {0}, "generate_straight_rows");
+  std::vector<std::future<std::string>> launches;
+  for (int i = 0; i < 8; ++i) {
+    launches.push_back(std::async(std::launch::async, [&req] {
+      return input::prepare_build(req, [](const std::string&) {}).namemask;
+    }));
+  }
+  std::set<std::string> names;
+  for (auto& f : launches) names.insert(f.get());
+  EXPECT_EQ(names.size(), 8u);
+  EXPECT_EQ(list_dir(dir.path()).size(), 8u);
+  EXPECT_TRUE(names.contains("farm_A_2024-05-06-070809"));
+  EXPECT_TRUE(names.contains("farm_A_2024-05-06-070809_8"));
+}
+
+// The number joins the time stamp at the end of the name; a long selection
+// is cut to make room for it, never the stamp or the number.
+TEST(Step2FolderName, TheNumberFollowsTheTimeStampWithinTheLimit) {
+  const std::string stamp = "2024-05-06-070809";
+  LogRecorder log;
+  const std::string fits(235, 'x');  // "f_" + name + "_" + stamp: 255 bytes
+  const auto s = input::step2_confirm_selection(features_named({fits}), {0}, "contour", log.sink());
+  EXPECT_EQ(input::project_folder_name("/d/f.kml", *s, stamp, 1), "f_" + fits + "_" + stamp);
+  EXPECT_EQ(input::project_folder_name("/d/f.kml", *s, stamp, 2), "f_" + fits.substr(2) + "_" + stamp + "_2");
+  EXPECT_EQ(input::project_folder_name("/d/f.kml", *s, stamp, 12), "f_" + fits.substr(3) + "_" + stamp + "_12");
 }
 
 TEST(Step2Params, PlantingModeHasNoSamplesAndDigitNamesStayText) {
@@ -325,7 +374,10 @@ TEST(Step2Launch, AnErrorIsLoggedShownAndTheCursorRestored) {
                                log.sink(), std::make_shared<RecordingUi>(), [&](bool b) { cursor.push_back(b); });
   EXPECT_FALSE(r.started);
   ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_EQ(log.lines[0].rfind("LỖI khởi động dựng 3D: ", 0), 0u);
+  // One Vietnamese sentence that names the folder and the cause, the
+  // system's words in parentheses.
+  EXPECT_EQ(log.lines[0], "LỖI khởi động dựng 3D: Không tạo được thư mục '" + u8(dir / "not-a-folder") +
+                              "': một phần của đường dẫn không phải thư mục (Not a directory)");
   ASSERT_TRUE(r.alert);
   EXPECT_EQ(r.alert->kind, input::Alert::Kind::Error);
   EXPECT_EQ(r.alert->title, "Lỗi");
@@ -340,16 +392,6 @@ TEST(Step2Launch, AnErrorIsLoggedShownAndTheCursorRestored) {
   EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
   ASSERT_FALSE(log2.lines.empty());
   EXPECT_EQ(log2.lines.back().rfind("LỖI khởi động dựng 3D: ", 0), 0u);
-
-  // Something other than a folder at the project folder's place.
-  ScratchDir d3;
-  write_text(d3 / "farm_A_2024-05-06-070809", "tệp");
-  LogRecorder log3;
-  r = input::launch_build(request(d3 / "farm.kml", features_named({"A"}), {0}, "contour"), log3.sink(),
-                          std::make_shared<RecordingUi>(), [](bool) {});
-  EXPECT_FALSE(r.started);
-  ASSERT_FALSE(log3.lines.empty());
-  EXPECT_EQ(log3.lines.back().rfind("LỖI khởi động dựng 3D: ", 0), 0u);
 }
 
 }  // namespace

@@ -277,6 +277,38 @@ TEST(TraceLevelThrough, GivesTheWholeGridsLinesThatCrossTheWindowInTheirOrder) {
     }
   }
   EXPECT_GT(loops_moved, 0);
+
+  // A window's cells sorted by the heights they span give the same lines,
+  // also with cells that span too many heights to list (a spike) and cells
+  // with a missing corner, which are looked at for every level.
+  TestGrid spiked = terrain();
+  spiked.Z(30, 40) = 5000;
+  spiked.Z(31, 40) = -9999;
+  const Case indexed[] = {
+      {"saddles everywhere", &random, {-1.0, 0.0, 12.5, 50.0, 77.7, 100.0, 101.0}},
+      {"hills", &hills, {305.0, 311.7, 318.0, 322.9}},
+      {"holes", &holes, {305.0, 318.0}},
+      {"spike and pit", &spiked, {305.0, 318.0, 1000.0, -5000.0, 5000.0}},
+  };
+  TraceScratch scratch;  // one for every level and window: each leaves it clear
+  for (const Case& c : indexed) {
+    for (const CellWindow& w : windows) {
+      const LevelIndex index(c.g->Z, w);
+      for (double level : c.levels) {
+        EXPECT_EQ(trace_level_through(c.g->X, c.g->Y, c.g->Z, level, index, scratch),
+                  trace_level_through(c.g->X, c.g->Y, c.g->Z, level, w))
+            << c.what << " level " << level << " window " << w.r0 << "-" << w.r1 << ", " << w.c0 << "-" << w.c1;
+      }
+    }
+  }
+  // A level exactly on a node height, and on the lowest and highest heights.
+  TestGrid steps({{0, 1, 2}, {1, 2, 3}, {2, 3, 4}});
+  const LevelIndex all(steps.Z, {0, 2, 0, 2});
+  for (double level : {0.0, 1.0, 2.0, 3.0, 4.0, 0.5}) {
+    EXPECT_EQ(trace_level_through(steps.X, steps.Y, steps.Z, level, all, scratch), steps.trace(level)) << level;
+  }
+  EXPECT_TRUE(trace_level_through(steps.X, steps.Y, steps.Z, kNaN, all, scratch).empty());
+
   EXPECT_TRUE(trace_level_through(hills.X, hills.Y, hills.Z, 311.7, {5, 5, 0, 10}).empty());  // no cell
   EXPECT_THROW(trace_level_through(hills.X, Grid(70, 89), hills.Z, 311.7, {0, 5, 0, 5}), NumericError);
 }
@@ -311,17 +343,18 @@ TEST(LevelIndex, ManyLevelsGiveTheWholeGridsLines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const LevelIndex index(c.g->Z, {0, c.g->Z.rows() - 1, 0, c.g->Z.cols() - 1});
+    TraceScratch scratch;
     const ContourSet cs = trace_contours(c.g->X, c.g->Y, c.g->Z, levels);
     ASSERT_EQ(cs.allsegs.size(), levels.size());
     std::size_t lines = 0;
     for (std::size_t i = 0; i < levels.size(); ++i) {
       const auto want = c.g->trace(levels[i]);
       lines += want.size();
-      EXPECT_EQ(trace_level_through(c.g->X, c.g->Y, c.g->Z, levels[i], index), want) << "level " << levels[i];
+      EXPECT_EQ(trace_level_through(c.g->X, c.g->Y, c.g->Z, levels[i], index, scratch), want) << "level " << levels[i];
       EXPECT_EQ(cs.allsegs[i], want) << "level " << levels[i];
       // Without the corner mask a cell with a missing corner is a hole.
       const ContourOptions plain{false};
-      EXPECT_EQ(trace_level_through(c.g->X, c.g->Y, c.g->Z, levels[i], index, plain),
+      EXPECT_EQ(trace_level_through(c.g->X, c.g->Y, c.g->Z, levels[i], index, scratch, plain),
                 c.g->trace(levels[i], plain))
           << "level " << levels[i];
     }

@@ -153,7 +153,7 @@ TEST(LinearInterpolator, SamplesWithoutAHeightAreLeftOut) {
 }
 
 TEST(LinearInterpolator, TooFewOrCollinearSamplesGiveNoTriangle) {
-  const std::vector<std::vector<XY>> cases{
+  std::vector<std::vector<XY>> cases{
       {},
       {{1, 1}},
       {{0, 0}, {1, 1}},
@@ -161,6 +161,20 @@ TEST(LinearInterpolator, TooFewOrCollinearSamplesGiveNoTriangle) {
       {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {0.5, 0.5}},
       {{0.1, 0.3}, {0.2, 0.6}, {0.3, 0.9}},
   };
+  // 50 samples along a line 100 units from the origin, 0.7 long, bent by
+  // 1e-13 of a unit: all_collinear's rounding test takes them for a bend,
+  // Qhull (whose rounding grows with the coordinates) finds its first
+  // simplex flat. Off by a millionth they make thin triangles.
+  auto far_line = [](double bend) {
+    std::vector<XY> pts;
+    for (int i = 0; i < 50; ++i) {
+      const double t = i / 50.0;
+      pts.push_back({100 + t * 0.7, 50 + t * 0.3 + ((i % 3) - 1) * bend});
+    }
+    return pts;
+  };
+  cases.push_back(far_line(1e-13));
+  EXPECT_FALSE(LinearInterpolator(far_line(1e-6), std::vector<double>(50, 5.0)).triangles().empty());
   for (const auto& pts : cases) {
     const LinearInterpolator lin(pts, std::vector<double>(pts.size(), 5.0));
     EXPECT_TRUE(lin.triangles().empty()) << pts.size();

@@ -151,7 +151,13 @@ TEST(QhullDelaunay, ThreePointsOnALineAreQhullsErrorAndOffItOneTriangle) {
     qhull_delaunay(on_line);
     ADD_FAILURE() << "no error";
   } catch (const NumericError& e) {
-    EXPECT_NE(std::string(e.what()).find("Qhull"), std::string::npos) << e.what();
+    // One line: what failed, then Qhull's own error line in parentheses,
+    // without its report of options and hints.
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("Không dựng được lưới tam giác Delaunay từ các điểm cao độ (Qhull, mã ", 0), 0u) << text;
+    EXPECT_NE(text.find(": QH6"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(")")) << text;
   }
   const std::vector<XY> off_line = {{0, 0}, {1, 1}, {2, 2.001}};
   const auto t = qhull_delaunay(off_line);

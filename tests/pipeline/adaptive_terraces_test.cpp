@@ -189,16 +189,16 @@ TEST_F(AdaptiveSurface, DrawingHoldsTheLayersEdgesLabelsAndWarnings) {
   ctx_->doc.save(out / "model.dxf");
   const Json drawing = read_back(out / "model.dxf");
   int lifted = 0, outlines = 0, out_labels = 0, in_labels = 0, warnings = 0;
-  for (const auto& e : drawing["modelspace"].arr()) {
-    const std::string layer = e["layer"].str();
-    if (layer == "3D-BOUNDARY_Lô_1" && e["type"].str() == "POLYLINE") {
+  for (const auto& e : drawing.at("modelspace")) {
+    const std::string layer = e.at("layer").get<std::string>();
+    if (layer == "3D-BOUNDARY_Lô_1" && e.at("type").get<std::string>() == "POLYLINE") {
       ++lifted;
-      EXPECT_TRUE(e["closed"].boolean());
+      EXPECT_TRUE(e.at("closed").get<bool>());
     }
     if (layer.rfind("3D-SUB_PLOT_Lô_1_", 0) == 0) ++outlines;
     if (layer == "3D_LINE_INFO") {
-      ASSERT_EQ(e["type"].str(), "INSERT");
-      const std::string block = e["name"].str();
+      ASSERT_EQ(e.at("type").get<std::string>(), "INSERT");
+      const std::string block = e.at("name").get<std::string>();
       out_labels += std::regex_match(block, std::regex("GRP_G\\d+_T\\d+_Z\\d+_\\d_OUT__[0-9a-f]{4}"));
       in_labels += std::regex_match(block, std::regex("GRP_G\\d+_T\\d+_Z\\d+_\\d_IN_[0-9a-f]{4}"));
     }
@@ -255,14 +255,14 @@ TEST(AdaptiveCli, HillBuildReadsBackLevelForLevelAndSubPlotsTileTheParcel) {
       run_python_tool("adaptive_check.py", {(project / drawing).string(), (project / report).string(), "Đồi_Chè_2", "3"});
   ASSERT_EQ(check.exit_code, 0) << check.err;
   const Json j = Json::parse(check.out);
-  EXPECT_EQ(j["mismatches"].size(), 0u) << check.out;
-  EXPECT_EQ(j["sub_plots"].num(), 2);
-  EXPECT_EQ(j["report_sub_plots"].num(), 2);
-  EXPECT_GE(j["report_levels"].num(), 5);
-  EXPECT_EQ(j["levels_checked"].num(), j["report_levels"].num());
-  EXPECT_LT(j["max_overlap"].num(), 0.01);
-  EXPECT_EQ(j["max_outside"].num(), 0);
-  EXPECT_NEAR(j["sub_plot_area"].num(), 9340, 60);  // the parcel, less what the split left out
+  EXPECT_EQ(j.at("mismatches").size(), 0u) << check.out;
+  EXPECT_EQ(j.at("sub_plots").get<double>(), 2);
+  EXPECT_EQ(j.at("report_sub_plots").get<double>(), 2);
+  EXPECT_GE(j.at("report_levels").get<double>(), 5);
+  EXPECT_EQ(j.at("levels_checked").get<double>(), j.at("report_levels").get<double>());
+  EXPECT_LT(j.at("max_overlap").get<double>(), 0.01);
+  EXPECT_EQ(j.at("max_outside").get<double>(), 0);
+  EXPECT_NEAR(j.at("sub_plot_area").get<double>(), 9340, 60);  // the parcel, less what the split left out
 }
 
 // ---------------------------------------------------------------- one feature
@@ -389,6 +389,75 @@ TEST_F(AdaptiveFeature, SamplesWithinOneCentimetreOutsideTheParcelCount) {
   const auto lines = lines_of(base::read_file(dir_ / report_name()));
   ASSERT_GT(lines.size(), 8u);
   EXPECT_EQ(lines[6], "- Cao độ: 109.90m -> 100.00m (Chênh: 9.90m)");
+}
+
+// One height far off its neighbours (1,000 m too high, 10,000 m too high, or
+// the -9999 of a gap in the height service's answer) would pack hundreds of
+// closed contours into a few metres for the split and the search to trace
+// and buffer: the feature is left out at once, with where the step lies.
+// Just below the bound (20 m of rise per metre between nodes) a cliff still
+// gets its terraces.
+TEST_F(AdaptiveFeature, AHeightFarOffItsNeighboursLeavesTheFeatureOutSayingWhere) {
+  const struct {
+    const char* what;
+    double z;  // of the node (and sample) at x 60, y 30, where the plane stands at 104.8
+    bool refused;
+  } cases[] = {
+      {"1,000 m too high", 1104.8, true},
+      {"10,000 m too high", 10104.8, true},
+      {"a gap", -9999, true},
+      {"a cliff just steeper than the bound", 104.8 + 40.2, true},
+      {"a cliff just less steep than the bound", 104.8 + 39.6, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();  // a fresh build on the plane
+    fs::remove(dir_ / report_name());
+    const std::size_t node = 15 * ctx_->grid_s.cols() + 30;
+    ASSERT_EQ(ctx_->grid_s.XI.values()[node], 60);
+    ASSERT_EQ(ctx_->grid_s.YI.values()[node], 30);
+    ctx_->grid_s.ZI.values()[node] = c.z;
+    ctx_->p.alts[node] = c.z;
+    const std::size_t before = ui_.log_items().size();
+    run();
+    std::vector<std::string> errors;
+    for (std::size_t i = before; i < ui_.log_items().size(); ++i) {
+      if (ui_.log_items()[i].first == "error") errors.push_back(ui_.log_items()[i].second);
+    }
+    if (c.refused) {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].rfind("\nLỗi : Bỏ qua cắt băng thích ứng cho Đồi A: địa hình dốc ", 0), 0u) << errors[0];
+      EXPECT_NE(errors[0].find("gần điểm 60.0, 30.0 (x, y trên bản vẽ)"), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find("(Đồi A, bước chia phân khu)"), std::string::npos) << errors[0];
+      EXPECT_FALSE(alldata());
+      EXPECT_FALSE(fs::exists(dir_ / report_name()));
+    } else {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+      ASSERT_TRUE(alldata());
+      EXPECT_FALSE(alldata()->empty());
+    }
+  }
+}
+
+// Ground so steep that no next level fits: every level drops 0.5 m, and the
+// 200 passes end far above the lowest sample. The user is told which
+// sub-plot keeps no terrace below which height.
+TEST_F(AdaptiveFeature, PassesThatRunOutAboveTheLowestSampleAreReported) {
+  for (size_t i = 0; i < ctx_->grid_s.ZI.size(); ++i) {
+    const double z = 100 + 3 * ctx_->grid_s.XI.values()[i];  // 3 m per metre, 360 m in all
+    ctx_->grid_s.ZI.values()[i] = z;
+    ctx_->p.alts[i] = z;
+  }
+  run();
+  EXPECT_TRUE(texts("error").empty()) << texts("error").front();
+  int warnings = 0;
+  for (const std::string& t : texts("log")) {
+    if (t.rfind("Cảnh báo: [Đồi A ,Phan khu ", 0) != 0) continue;
+    ++warnings;
+    EXPECT_NE(t.find(" đã dùng hết 200 lượt dò ở cao độ "), std::string::npos) << t;
+    EXPECT_NE(t.find(" m, chưa xuống tới 100.00 m: phần thấp hơn của phân khu chưa có băng."), std::string::npos) << t;
+  }
+  EXPECT_GE(warnings, 1);
 }
 
 TEST_F(AdaptiveFeature, FailureIsReportedOnceAndTheNextFeatureStillRuns) {

@@ -65,8 +65,8 @@ std::vector<std::string> answers(std::vector<std::string> clicks) {
 
 std::vector<const Json*> entities_on(const Json& summary, const std::string& layer) {
   std::vector<const Json*> out;
-  for (const auto& e : summary["modelspace"].arr()) {
-    if (e["layer"].str() == layer) out.push_back(&e);
+  for (const auto& e : summary.at("modelspace")) {
+    if (e.at("layer").get<std::string>() == layer) out.push_back(&e);
   }
   return out;
 }
@@ -104,14 +104,14 @@ TEST(AutoRoute, ScriptedClicksDrawTheRouteInsideItsCorridor) {
   const Json s = read_back(dir / base::path_from_utf8(kModel3d));
   const Json* layer = find_layer(s, kRouteLayer);
   ASSERT_NE(layer, nullptr);
-  EXPECT_EQ((*layer)["color"].num(), 1);
+  EXPECT_EQ(layer->at("color").get<double>(), 1);
   const auto routes = entities_on(s, kRouteLayer);
   ASSERT_EQ(routes.size(), 1u);
   const Json& route = *routes[0];
-  EXPECT_EQ(route["type"].str(), "POLYLINE");
-  EXPECT_TRUE(route["is_3d"].boolean());
-  EXPECT_FALSE(route["closed"].boolean());
-  const auto& pts = route["points"].arr();
+  EXPECT_EQ(route.at("type").get<std::string>(), "POLYLINE");
+  EXPECT_TRUE(route.at("is_3d").get<bool>());
+  EXPECT_FALSE(route.at("closed").get<bool>());
+  const auto& pts = route.at("points");
   ASSERT_GE(pts.size(), 20u);
   EXPECT_EQ(pts.size() % 5, 0u);
 
@@ -124,13 +124,15 @@ TEST(AutoRoute, ScriptedClicksDrawTheRouteInsideItsCorridor) {
   const geo::Geom corridor = g.line_string(clicks).buffer(20.0).intersection(parcel);
   double worst = 0;
   for (const auto& p : pts) {
-    const geo::Geom at = g.point({p.arr()[0].num(), p.arr()[1].num()});
+    const geo::Geom at = g.point({p.at(0).get<double>(), p.at(1).get<double>()});
     worst = std::max(worst, corridor.distance(at));
-    EXPECT_GT(p.arr()[2].num(), 95.0);
-    EXPECT_LT(p.arr()[2].num(), 130.0);
+    EXPECT_GT(p.at(2).get<double>(), 95.0);
+    EXPECT_LT(p.at(2).get<double>(), 130.0);
   }
   EXPECT_LE(worst, std::sqrt(10.0)) << "route left its corridor";
-  auto dist = [](const Json& p, geo::XY q) { return std::hypot(p.arr()[0].num() - q.x, p.arr()[1].num() - q.y); };
+  auto dist = [](const Json& p, geo::XY q) {
+    return std::hypot(p.at(0).get<double>() - q.x, p.at(1).get<double>() - q.y);
+  };
   EXPECT_LT(dist(pts.front(), clicks.front()), 5.0);
   EXPECT_LT(dist(pts.back(), clicks.back()), 5.0);
 }
@@ -191,7 +193,7 @@ TEST(AutoRoute, TwoFeaturesShareOneRouteLayer) {
   const Json s = read_back(dir / base::path_from_utf8(kModel3d));
   const Json* layer = find_layer(s, kRouteLayer);
   ASSERT_NE(layer, nullptr);
-  EXPECT_EQ((*layer)["color"].num(), 1);
+  EXPECT_EQ(layer->at("color").get<double>(), 1);
   EXPECT_EQ(entities_on(s, kRouteLayer).size(), 2u);
 }
 

@@ -39,7 +39,8 @@ class BenchSearchRun : public ::testing::Test {
     }
   }
   BenchSearch search(design::TerraceParams params = {}) {
-    return BenchSearch{grid_,
+    return BenchSearch{geos_,
+                       grid_,
                        *font_,
                        doc_,
                        "Đồi A",

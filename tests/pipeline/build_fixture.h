@@ -108,15 +108,15 @@ inline std::vector<std::string> folder_files(const std::filesystem::path& dir) {
 
 // Blocks of an ezdxf summary by name.
 inline const Json* find_block(const Json& summary, const std::string& name) {
-  for (const auto& b : summary["blocks"].arr()) {
-    if (b["name"].str() == name) return &b;
+  for (const auto& b : summary.at("blocks")) {
+    if (b.at("name").get<std::string>() == name) return &b;
   }
   return nullptr;
 }
 
 inline const Json* find_layer(const Json& summary, const std::string& name) {
-  for (const auto& l : summary["layers"].arr()) {
-    if (l["name"].str() == name) return &l;
+  for (const auto& l : summary.at("layers")) {
+    if (l.at("name").get<std::string>() == name) return &l;
   }
   return nullptr;
 }
@@ -125,10 +125,10 @@ inline const Json* find_layer(const Json& summary, const std::string& name) {
 // fix, and GDAL must read it.
 inline Json read_back(const std::filesystem::path& file) {
   Json s = ezdxf_summary(file);
-  EXPECT_TRUE(s.has("errors")) << file;
-  if (s.has("errors")) {
-    EXPECT_EQ(s["errors"].size(), 0u) << audit_text(s);
-    EXPECT_EQ(s["fixes"].size(), 0u) << audit_text(s);
+  EXPECT_TRUE(s.contains("errors")) << file;
+  if (s.contains("errors")) {
+    EXPECT_EQ(s.at("errors").size(), 0u) << audit_text(s);
+    EXPECT_EQ(s.at("fixes").size(), 0u) << audit_text(s);
   }
   EXPECT_GE(ogr_feature_count(file), 0) << file;
   return s;

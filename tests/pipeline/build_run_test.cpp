@@ -45,8 +45,11 @@ TEST(BuildRun, CodeTypedWithItsPrefixEndsWithTheOuterHandlersErrorAlone) {
   ASSERT_EQ(run.items.size(), 2u);
   EXPECT_EQ(run.items[0], (std::pair<std::string, std::string>{"log", "Sử dụng mã EPSG: EPSG:3405"}));
   EXPECT_EQ(run.items[1].first, "error");
-  EXPECT_EQ(run.items[1].second.rfind("Lỗi luồng phụ: ", 0), 0u) << run.items[1].second;
-  EXPECT_GT(run.items[1].second.size(), std::string("Lỗi luồng phụ: ").size());
+  EXPECT_EQ(run.items[1].second.rfind("Lỗi luồng phụ: Mã EPSG \"EPSG:3405\" không có trong danh mục hệ tọa độ: hãy "
+                                      "nhập đúng con số của một mã EPSG, ví dụ 3405 (",
+                                      0),
+            0u)
+      << run.items[1].second;
   EXPECT_TRUE(run.texts("done").empty());
   EXPECT_TRUE(folder_files(dir.path()).empty());
 }
@@ -206,13 +209,15 @@ TEST(BuildRun, LongFeatureNamesGiveLayerAndBlockNamesCadProgramsTake) {
   EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
   const Json plan = read_back(dir / "2D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf");
   std::set<std::string> layers, blocks;
-  for (const auto& l : plan["layers"].arr()) {
-    EXPECT_LE(base::code_point_count(l["name"].str()), 255u) << l["name"].str();
-    EXPECT_TRUE(layers.insert(base::to_upper(l["name"].str())).second) << l["name"].str();
+  for (const auto& l : plan.at("layers")) {
+    EXPECT_LE(base::code_point_count(l.at("name").get<std::string>()), 255u) << l.at("name").get<std::string>();
+    EXPECT_TRUE(layers.insert(base::to_upper(l.at("name").get<std::string>())).second)
+        << l.at("name").get<std::string>();
   }
-  for (const auto& b : plan["blocks"].arr()) {
-    EXPECT_LE(base::code_point_count(b["name"].str()), 255u) << b["name"].str();
-    EXPECT_TRUE(blocks.insert(base::to_upper(b["name"].str())).second) << b["name"].str();
+  for (const auto& b : plan.at("blocks")) {
+    EXPECT_LE(base::code_point_count(b.at("name").get<std::string>()), 255u) << b.at("name").get<std::string>();
+    EXPECT_TRUE(blocks.insert(base::to_upper(b.at("name").get<std::string>())).second)
+        << b.at("name").get<std::string>();
   }
   // Each parcel's outline layer, feature block and tag blocks: two of each.
   size_t ranh = 0;
@@ -259,11 +264,11 @@ TEST(BuildRun, FixedAnchorIsAPointWhoseAccentFreeNameHoldsMoc00) {
     if (std::string(c.point_name) == "Mốc_00") feat = find_block(plan, "FEATURE_MOC_00_V1_1");
     ASSERT_NE(feat, nullptr);
     bool found = false;
-    for (const auto& e : (*feat)["entities"].arr()) {
-      if (e["type"].str() == "INSERT") {
+    for (const auto& e : feat->at("entities")) {
+      if (e.at("type").get<std::string>() == "INSERT") {
         found = true;
-        EXPECT_EQ(e["insert"][0].num(), 0.0);
-        EXPECT_EQ(e["insert"][1].num(), 0.0);
+        EXPECT_EQ(e.at("insert").at(0).get<double>(), 0.0);
+        EXPECT_EQ(e.at("insert").at(1).get<double>(), 0.0);
       }
     }
     EXPECT_TRUE(found);
@@ -298,10 +303,10 @@ TEST(BuildRun, PlanCornerIsTheLeftMostVertexOfAllFeaturesSelectedOrNot) {
   const Json plan = read_back(dir / "2D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf");
   const Json* feat = find_block(plan, "FEATURE_GIENG_V1");
   ASSERT_NE(feat, nullptr);
-  for (const auto& ent : (*feat)["entities"].arr()) {
-    if (ent["type"].str() == "INSERT") {
-      EXPECT_EQ(ent["insert"][0].num(), 0.0);
-      EXPECT_EQ(ent["insert"][1].num(), 0.0);
+  for (const auto& ent : feat->at("entities")) {
+    if (ent.at("type").get<std::string>() == "INSERT") {
+      EXPECT_EQ(ent.at("insert").at(0).get<double>(), 0.0);
+      EXPECT_EQ(ent.at("insert").at(1).get<double>(), 0.0);
     }
   }
 }

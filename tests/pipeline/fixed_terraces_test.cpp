@@ -57,7 +57,7 @@ TEST(FixedTerraceEdges, EdgesAreCutToTheParcelAtTheirBenchHeightAndReported) {
   const Json drawing = read_back_all({run.save_drawing()}).at(0);
   const Json* layer = find_layer(drawing, "3D-TERRACE_LINES_Đồi_A");
   ASSERT_NE(layer, nullptr);
-  EXPECT_EQ((*layer)["color"].num(), 2);
+  EXPECT_EQ(layer->at("color").get<double>(), 2);
 
   // Every edge inside the parcel; their lengths by where they run (x) and
   // their height.

@@ -93,7 +93,7 @@ struct DriverBuild {
   std::vector<std::string> logs() const {
     std::vector<std::string> texts;
     for (const std::string& l : lines()) {
-      if (l.rfind(R"({"type":"log","text":")", 0) == 0) texts.push_back(Json::parse(l)["text"].str());
+      if (l.rfind(R"({"type":"log","text":")", 0) == 0) texts.push_back(Json::parse(l).at("text").get<std::string>());
     }
     return texts;
   }
@@ -114,25 +114,26 @@ std::string log_line(const std::string& text) { return R"({"type":"log","text":"
 // The layers GDAL read, by name, with their feature counts.
 std::map<std::string, size_t> layer_counts(const Json& kml) {
   std::map<std::string, size_t> out;
-  for (const Json& l : kml["layers"].arr()) out[l["name"].str()] = l["features"].size();
+  for (const Json& l : kml.at("layers")) out[l.at("name").get<std::string>()] = l.at("features").size();
   return out;
 }
 
 // Every layer of `part` is in `whole` with the same features, names and
 // coordinates.
 void expect_layers_within(const Json& part, const Json& whole) {
-  for (const Json& l : part["layers"].arr()) {
-    const Json* same = gdal_layer(whole, l["name"].str());
-    ASSERT_NE(same, nullptr) << l["name"].str();
-    ASSERT_EQ((*same)["features"].size(), l["features"].size()) << l["name"].str();
-    for (size_t i = 0; i < l["features"].size(); ++i) {
-      const Json& a = l["features"][i];
-      const Json& b = (*same)["features"][i];
-      EXPECT_EQ(a["name"].str(), b["name"].str());
-      EXPECT_EQ(a["type"].str(), b["type"].str());
-      ASSERT_EQ(a["coords"].size(), b["coords"].size()) << a["name"].str();
-      for (size_t k = 0; k < a["coords"].size(); ++k) {
-        for (size_t c = 0; c < 3; ++c) EXPECT_EQ(a["coords"][k][c].num(), b["coords"][k][c].num());
+  for (const Json& l : part.at("layers")) {
+    const Json* same = gdal_layer(whole, l.at("name").get<std::string>());
+    ASSERT_NE(same, nullptr) << l.at("name").get<std::string>();
+    ASSERT_EQ(same->at("features").size(), l.at("features").size()) << l.at("name").get<std::string>();
+    for (size_t i = 0; i < l.at("features").size(); ++i) {
+      const Json& a = l.at("features").at(i);
+      const Json& b = same->at("features").at(i);
+      EXPECT_EQ(a.at("name").get<std::string>(), b.at("name").get<std::string>());
+      EXPECT_EQ(a.at("type").get<std::string>(), b.at("type").get<std::string>());
+      ASSERT_EQ(a.at("coords").size(), b.at("coords").size()) << a.at("name").get<std::string>();
+      for (size_t k = 0; k < a.at("coords").size(); ++k) {
+        for (size_t c = 0; c < 3; ++c)
+          EXPECT_EQ(a.at("coords").at(k).at(c).get<double>(), b.at("coords").at(k).at(c).get<double>());
       }
     }
   }
@@ -171,19 +172,19 @@ class KmlOverlayContourBuild : public ::testing::Test {
     frame.set_anchor(105.80004811, 21.00005420);
     edges_ = new GeoPoints;
     contours_ = new GeoPoints;
-    for (const Json& line : build_->drawing["lines"].arr()) {
-      const std::string layer = line["layer"].str();
-      const Json& pts = line["coords"];
+    for (const Json& line : build_->drawing.at("lines")) {
+      const std::string layer = line.at("layer").get<std::string>();
+      const Json& pts = line.at("coords");
       // The contour layer also holds the boundary at its terrain heights.
       bool level = true;
-      for (const Json& p : pts.arr()) level = level && p[2].num() == pts[0][2].num();
+      for (const Json& p : pts) level = level && p.at(2).get<double>() == pts.at(0).at(2).get<double>();
       const bool edge = layer.rfind(std::string("3D-TERRACE_ADAPTIVE_") + kKey + "_", 0) == 0;
       const bool contour = layer == std::string("3D-CONTOUR_3D_") + kKey && level;
       if (contour) ++contour_lines_;
-      for (const Json& p : pts.arr()) {
-        const geo::XY g = frame.to_geo(p[0].num(), p[1].num());
-        if (edge) edges_->add(g, p[2].num() + 1.0);
-        if (contour) contours_->add(g, p[2].num() + 3.0);
+      for (const Json& p : pts) {
+        const geo::XY g = frame.to_geo(p.at(0).get<double>(), p.at(1).get<double>());
+        if (edge) edges_->add(g, p.at(2).get<double>() + 1.0);
+        if (contour) contours_->add(g, p.at(2).get<double>() + 3.0);
       }
     }
     edges_->sort();
@@ -231,43 +232,46 @@ TEST_F(KmlOverlayContourBuild, GdalReadsOneLabelPerLevelTheEdgesAndTheContours) 
   ASSERT_GE(expected_labels.size(), 5u);
   const Json* labels = gdal_layer(kml, "Label-Line-info");
   ASSERT_NE(labels, nullptr);
-  ASSERT_EQ((*labels)["features"].size(), expected_labels.size());
+  ASSERT_EQ(labels->at("features").size(), expected_labels.size());
   const std::regex label(R"(Khu: (.*)-Z-?\d+\.\dm)");
   for (size_t i = 0; i < expected_labels.size(); ++i) {
-    const Json& f = (*labels)["features"][i];
+    const Json& f = labels->at("features").at(i);
     std::smatch m;
-    const std::string name = f["name"].str();
+    const std::string name = f.at("name").get<std::string>();
     ASSERT_TRUE(std::regex_match(name, m, label)) << name;
     EXPECT_EQ("Khu: " + m[1].str(), expected_labels[i]);
-    EXPECT_EQ(f["type"].str(), "POINT");
-    EXPECT_TRUE(edges_->has(f["coords"][0][0].num(), f["coords"][0][1].num(), f["coords"][0][2].num())) << name;
+    EXPECT_EQ(f.at("type").get<std::string>(), "POINT");
+    EXPECT_TRUE(edges_->has(f.at("coords").at(0).at(0).get<double>(), f.at("coords").at(0).at(1).get<double>(),
+                            f.at("coords").at(0).at(2).get<double>()))
+        << name;
   }
 
   size_t edge_points = 0, sub_plot_layers = 0, contour_points = 0;
-  for (const Json& l : kml["layers"].arr()) {
-    const std::string name = l["name"].str();
+  for (const Json& l : kml.at("layers")) {
+    const std::string name = l.at("name").get<std::string>();
     const bool sub_plot = name.rfind("Phân khu ", 0) == 0;
     const bool contour = name == std::string("Duong dong muc tu nhien ") + kKey;
     ASSERT_TRUE(sub_plot || contour || name == "Label-Line-info") << name;
     sub_plot_layers += sub_plot;
     if (contour) {
-      EXPECT_EQ(l["features"].size(), contour_lines_);
+      EXPECT_EQ(l.at("features").size(), contour_lines_);
     }
-    for (const Json& f : l["features"].arr()) {
+    for (const Json& f : l.at("features")) {
       if (name == "Label-Line-info") continue;
-      EXPECT_EQ(f["type"].str(), "LINESTRING");
-      for (const Json& p : f["coords"].arr()) {
+      EXPECT_EQ(f.at("type").get<std::string>(), "LINESTRING");
+      for (const Json& p : f.at("coords")) {
         const GeoPoints& drawn = sub_plot ? *edges_ : *contours_;
-        EXPECT_TRUE(drawn.has(p[0].num(), p[1].num(), p[2].num()))
-            << name << " " << base::format_real(p[0].num()) << "," << base::format_real(p[1].num()) << ","
-            << base::format_real(p[2].num());
+        EXPECT_TRUE(drawn.has(p.at(0).get<double>(), p.at(1).get<double>(), p.at(2).get<double>()))
+            << name << " " << base::format_real(p.at(0).get<double>()) << ","
+            << base::format_real(p.at(1).get<double>()) << "," << base::format_real(p.at(2).get<double>());
         ++(sub_plot ? edge_points : contour_points);
       }
       if (contour) {
         // Named by its level, 3 m below the line.
-        const std::string level = f["name"].str();
+        const std::string level = f.at("name").get<std::string>();
         ASSERT_EQ(level.back(), 'm');
-        EXPECT_NEAR(base::parse_real(level.substr(0, level.size() - 1)).value_or(NAN) + 3.0, f["coords"][0][2].num(), 1e-9);
+        EXPECT_NEAR(base::parse_real(level.substr(0, level.size() - 1)).value_or(NAN) + 3.0,
+                    f.at("coords").at(0).at(2).get<double>(), 1e-9);
       }
     }
   }
@@ -280,12 +284,13 @@ TEST_F(KmlOverlayContourBuild, GdalReadsOneLabelPerLevelTheEdgesAndTheContours) 
 TEST_F(KmlOverlayContourBuild, MergedCopyHoldsEveryInputFeatureAndTheWholeOverlay) {
   expect_layers_within(build_->input, build_->hybrid);
   expect_layers_within(build_->overlay, build_->hybrid);
-  EXPECT_EQ(layer_counts(build_->hybrid).size(), build_->input["layers"].size() + build_->overlay["layers"].size());
+  EXPECT_EQ(layer_counts(build_->hybrid).size(),
+            build_->input.at("layers").size() + build_->overlay.at("layers").size());
   const Json* input_layer = gdal_layer(build_->hybrid, "Đồi hai đỉnh");
   ASSERT_NE(input_layer, nullptr);
-  ASSERT_EQ((*input_layer)["features"].size(), 2u);
-  EXPECT_EQ((*input_layer)["features"][0]["name"].str(), "Đồi Chè 2");
-  EXPECT_EQ((*input_layer)["features"][1]["name"].str(), "MOC_00");
+  ASSERT_EQ(input_layer->at("features").size(), 2u);
+  EXPECT_EQ(input_layer->at("features").at(0).at("name").get<std::string>(), "Đồi Chè 2");
+  EXPECT_EQ(input_layer->at("features").at(1).at("name").get<std::string>(), "MOC_00");
 
   const KmlXml overlay(build_->overlay_file());
   const KmlXml hybrid(build_->hybrid_file());
@@ -327,10 +332,11 @@ class KmlOverlayPlantingBuild : public ::testing::Test {
   static GeoPoints drawn_rows(const std::string& key, size_t* count) {
     GeoPoints out;
     *count = 0;
-    for (const Json& line : build_->drawing["lines"].arr()) {
-      if (line["layer"].str() != "2D_PLANT_ROWS_" + key) continue;
+    for (const Json& line : build_->drawing.at("lines")) {
+      if (line.at("layer").get<std::string>() != "2D_PLANT_ROWS_" + key) continue;
       ++*count;
-      for (const Json& p : line["coords"].arr()) out.add(frame_->to_geo(p[0].num(), p[1].num()), p[2].num());
+      for (const Json& p : line.at("coords"))
+        out.add(frame_->to_geo(p.at(0).get<double>(), p.at(1).get<double>()), p.at(2).get<double>());
     }
     out.sort();
     return out;
@@ -378,41 +384,43 @@ TEST_F(KmlOverlayPlantingBuild, GdalReadsEachParcelsNameRowsAndBedLabels) {
     const geo::XY c = frame_->to_geo(geos.polygon(ring).centroid().x, geos.polygon(ring).centroid().y);
     const Json* name = gdal_layer(kml, std::string("Lô: ") + p.name);
     ASSERT_NE(name, nullptr);
-    ASSERT_EQ((*name)["features"].size(), 1u);
-    EXPECT_EQ((*name)["features"][0]["name"].str(), std::string("TÊN LÔ: ") + p.name);
-    EXPECT_NEAR((*name)["features"][0]["coords"][0][0].num(), c.x, kDegreeTolerance);
-    EXPECT_NEAR((*name)["features"][0]["coords"][0][1].num(), c.y, kDegreeTolerance);
+    ASSERT_EQ(name->at("features").size(), 1u);
+    EXPECT_EQ(name->at("features").at(0).at("name").get<std::string>(), std::string("TÊN LÔ: ") + p.name);
+    EXPECT_NEAR(name->at("features").at(0).at("coords").at(0).at(0).get<double>(), c.x, kDegreeTolerance);
+    EXPECT_NEAR(name->at("features").at(0).at("coords").at(0).at(1).get<double>(), c.y, kDegreeTolerance);
 
     size_t drawn_count = 0;
     const GeoPoints drawn = drawn_rows(p.key, &drawn_count);
     const Json* rows = gdal_layer(kml, p.rows_layer);
     ASSERT_NE(rows, nullptr);
     ASSERT_GT(drawn_count, 10u);
-    EXPECT_EQ((*rows)["features"].size(), drawn_count);
+    EXPECT_EQ(rows->at("features").size(), drawn_count);
     size_t points = 0;
     std::vector<std::pair<std::string, std::vector<double>>> first_rows;
-    for (const Json& r : (*rows)["features"].arr()) {
-      EXPECT_TRUE(std::regex_match(r["name"].str(), std::regex(R"(L\d+-H[123])"))) << r["name"].str();
-      for (const Json& q : r["coords"].arr()) {
-        EXPECT_TRUE(drawn.has(q[0].num(), q[1].num(), q[2].num()));
+    for (const Json& r : rows->at("features")) {
+      EXPECT_TRUE(std::regex_match(r.at("name").get<std::string>(), std::regex(R"(L\d+-H[123])")))
+          << r.at("name").get<std::string>();
+      for (const Json& q : r.at("coords")) {
+        EXPECT_TRUE(drawn.has(q.at(0).get<double>(), q.at(1).get<double>(), q.at(2).get<double>()));
         ++points;
       }
-      const std::string label = r["name"].str();
+      const std::string label = r.at("name").get<std::string>();
       if (label.substr(label.size() - 3) == "-H1") {
-        first_rows.push_back({label.substr(0, label.find('-')), {r["coords"][0][0].num(), r["coords"][0][1].num()}});
+        first_rows.push_back({label.substr(0, label.find('-')),
+                              {r.at("coords").at(0).at(0).get<double>(), r.at("coords").at(0).at(1).get<double>()}});
       }
     }
     EXPECT_EQ(points, drawn.size());
 
     const Json* labels = gdal_layer(kml, std::string("Nhãn ") + p.key + " (Points)");
     ASSERT_NE(labels, nullptr);
-    ASSERT_EQ((*labels)["features"].size(), first_rows.size());
+    ASSERT_EQ(labels->at("features").size(), first_rows.size());
     for (size_t i = 0; i < first_rows.size(); ++i) {
-      const Json& l = (*labels)["features"][i];
-      EXPECT_EQ(l["name"].str(), first_rows[i].first);
-      EXPECT_EQ(l["coords"][0][0].num(), first_rows[i].second[0]);
-      EXPECT_EQ(l["coords"][0][1].num(), first_rows[i].second[1]);
-      EXPECT_EQ(l["coords"][0][2].num(), 0.0);
+      const Json& l = labels->at("features").at(i);
+      EXPECT_EQ(l.at("name").get<std::string>(), first_rows[i].first);
+      EXPECT_EQ(l.at("coords").at(0).at(0).get<double>(), first_rows[i].second[0]);
+      EXPECT_EQ(l.at("coords").at(0).at(1).get<double>(), first_rows[i].second[1]);
+      EXPECT_EQ(l.at("coords").at(0).at(2).get<double>(), 0.0);
     }
   }
 }
@@ -422,7 +430,7 @@ TEST_F(KmlOverlayPlantingBuild, MergedCopyHoldsEveryInputFeatureTheRowsAndTheirS
   expect_layers_within(build_->overlay, build_->hybrid);
   const Json* farm = gdal_layer(build_->hybrid, "Nông trại");
   ASSERT_NE(farm, nullptr);
-  EXPECT_EQ((*farm)["features"].size(), 3u);
+  EXPECT_EQ(farm->at("features").size(), 3u);
 
   const KmlXml hybrid(build_->hybrid_file());
   EXPECT_NE(hybrid.outline().find("Folder QUY HOẠCH MỚI\n  Folder PHÂN LUỐNG HÀNG LOẠT_2024-05-01-101500\n"),

@@ -587,11 +587,11 @@ TEST(KmlOverlay, MergedCopyKeepsTheUsersContent) {
   const Json gdal = gdal_kml(run.hybrid());
   const Json* users = gdal_layer(gdal, "Ranh giới");
   ASSERT_NE(users, nullptr);
-  ASSERT_EQ((*users)["features"].size(), 3u);
-  EXPECT_EQ((*users)["features"][0]["name"].str(), "Lô A");
-  EXPECT_EQ((*users)["features"][0]["type"].str(), "POLYGON");
-  EXPECT_EQ((*users)["features"][0]["coords"].size(), 5u);
-  EXPECT_EQ((*users)["features"][2]["coords"][0][0].num(), 105.8005);
+  ASSERT_EQ(users->at("features").size(), 3u);
+  EXPECT_EQ(users->at("features").at(0).at("name").get<std::string>(), "Lô A");
+  EXPECT_EQ(users->at("features").at(0).at("type").get<std::string>(), "POLYGON");
+  EXPECT_EQ(users->at("features").at(0).at("coords").size(), 5u);
+  EXPECT_EQ(users->at("features").at(2).at("coords").at(0).at(0).get<double>(), 105.8005);
 }
 
 // ---------------------------------------------------------------- hostile input

@@ -17,8 +17,8 @@
 
 #include "base/numtext.h"
 #include "base/strings.h"
-#include "cad/json_lite.h"
 #include "geo/feature.h"
+#include "support/json.h"
 #include "support/test_support.h"
 
 namespace rc::test {
@@ -152,8 +152,8 @@ inline Json gdal_kml(const std::filesystem::path& file) {
 }
 
 inline const Json* gdal_layer(const Json& kml, const std::string& name) {
-  for (const Json& l : kml["layers"].arr()) {
-    if (l["name"].str() == name) return &l;
+  for (const Json& l : kml.at("layers")) {
+    if (l.at("name").get<std::string>() == name) return &l;
   }
   return nullptr;
 }

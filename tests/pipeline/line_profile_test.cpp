@@ -13,6 +13,7 @@
 #include "base/unicode.h"
 #include "pipeline/line_report.h"
 #include "pipeline/mode_fixture.h"
+#include "support/test_support.h"
 
 namespace rc::test {
 namespace {
@@ -158,12 +159,12 @@ TEST(Profile, PolylineOnItsLayerAlongTheLineOrTheRing) {
 
   const Json* layer = find_layer(dxf[0], kLayer);
   ASSERT_NE(layer, nullptr);
-  EXPECT_EQ((*layer)["color"].num(), 4);
+  EXPECT_EQ(layer->at("color").get<double>(), 4);
   const auto on_layer = entities_on(dxf[0], kLayer);
   ASSERT_EQ(on_layer.size(), 1u);
-  EXPECT_EQ((*on_layer[0])["type"].str(), "POLYLINE");
-  EXPECT_TRUE((*on_layer[0])["is_3d"].boolean());
-  EXPECT_EQ((*on_layer[0])["color"].num(), 256);
+  EXPECT_EQ(on_layer[0]->at("type").get<std::string>(), "POLYLINE");
+  EXPECT_TRUE(on_layer[0]->at("is_3d").get<bool>());
+  EXPECT_EQ(on_layer[0]->at("color").get<double>(), 256);
   const auto pts = vertices(*on_layer[0]);
   ASSERT_EQ(pts.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
@@ -187,7 +188,7 @@ TEST(ProfileChart, LineAndFillReadBackThroughGdal) {
   ModeRun run({}, local_line("Đường lên đồi Ấp Bắc", {{0, 0}, {80, 0}}), lattice(-3, 83, -2, 2, wavy), "line");
   pipeline::build_line_profile(*run.ctx);
   const fs::path png = run.dir / kChart;
-  fs::copy_file(png, "profile_chart.png", fs::copy_options::overwrite_existing);  // kept to look at
+  fs::copy_file(png, kept_picture("profile_chart.png"), fs::copy_options::overwrite_existing);
   std::string err;
   const RasterImage img = read_image_with_gdal(png, &err);
   ASSERT_EQ(img.width, 1800) << err;

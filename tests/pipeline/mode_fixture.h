@@ -91,10 +91,10 @@ struct ModeRun {
 inline std::vector<Json> read_back_all(const std::vector<std::filesystem::path>& files) {
   std::vector<Json> out = ezdxf_summaries(files);
   for (size_t i = 0; i < out.size(); ++i) {
-    EXPECT_TRUE(out[i].has("errors")) << files[i];
-    if (out[i].has("errors")) {
-      EXPECT_EQ(out[i]["errors"].size(), 0u) << audit_text(out[i]);
-      EXPECT_EQ(out[i]["fixes"].size(), 0u) << audit_text(out[i]);
+    EXPECT_TRUE(out[i].contains("errors")) << files[i];
+    if (out[i].contains("errors")) {
+      EXPECT_EQ(out[i].at("errors").size(), 0u) << audit_text(out[i]);
+      EXPECT_EQ(out[i].at("fixes").size(), 0u) << audit_text(out[i]);
     }
   }
   return out;
@@ -103,8 +103,8 @@ inline std::vector<Json> read_back_all(const std::vector<std::filesystem::path>&
 // The model-space entities of a summary on one layer, in drawing order.
 inline std::vector<const Json*> entities_on(const Json& summary, const std::string& layer) {
   std::vector<const Json*> out;
-  for (const auto& e : summary["modelspace"].arr()) {
-    if (e["layer"].str() == layer) out.push_back(&e);
+  for (const auto& e : summary.at("modelspace")) {
+    if (e.at("layer").get<std::string>() == layer) out.push_back(&e);
   }
   return out;
 }
@@ -112,7 +112,8 @@ inline std::vector<const Json*> entities_on(const Json& summary, const std::stri
 // The vertices of a POLYLINE entity.
 inline std::vector<geo::XYZ> vertices(const Json& e) {
   std::vector<geo::XYZ> out;
-  for (const auto& v : e["points"].arr()) out.push_back({v.arr()[0].num(), v.arr()[1].num(), v.arr()[2].num()});
+  for (const auto& v : e.at("points"))
+    out.push_back({v.at(0).get<double>(), v.at(1).get<double>(), v.at(2).get<double>()});
   return out;
 }
 

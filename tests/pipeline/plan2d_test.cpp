@@ -157,12 +157,12 @@ TEST(Plan2dOwnRun, SelfCrossingParcelsTagStandsAtTheCentroidOfItsLobes) {
     const Json* feat = find_block(plan, "FEATURE_NO_V1");
     ASSERT_NE(feat, nullptr);
     const Json* tag = nullptr;
-    for (const auto& e : (*feat)["entities"].arr()) {
-      if (e["type"].str() == "INSERT" && e["name"].str() == "TAG_NO_V1") tag = &e;
+    for (const auto& e : feat->at("entities")) {
+      if (e.at("type").get<std::string>() == "INSERT" && e.at("name").get<std::string>() == "TAG_NO_V1") tag = &e;
     }
     ASSERT_NE(tag, nullptr) << "no tag";
-    EXPECT_NEAR((*tag)["insert"][0].num(), centre.x, c.tolerance);
-    EXPECT_NEAR((*tag)["insert"][1].num(), centre.y, c.tolerance);
+    EXPECT_NEAR(tag->at("insert").at(0).get<double>(), centre.x, c.tolerance);
+    EXPECT_NEAR(tag->at("insert").at(1).get<double>(), centre.y, c.tolerance);
   }
 }
 
@@ -181,31 +181,31 @@ TEST_F(Plan2d, LayersCarryTheirColoursLinetypesAndWeights) {
   for (const auto& c : cases) {
     const Json* l = find_layer(r().plan, c.name);
     ASSERT_NE(l, nullptr) << c.name;
-    EXPECT_EQ((*l)["color"].integer(), c.color) << c.name;
-    EXPECT_EQ((*l)["linetype"].str(), c.linetype) << c.name;
-    EXPECT_EQ((*l)["lineweight"].integer(), c.lineweight) << c.name;
+    EXPECT_EQ(l->at("color").get<int>(), c.color) << c.name;
+    EXPECT_EQ(l->at("linetype").get<std::string>(), c.linetype) << c.name;
+    EXPECT_EQ(l->at("lineweight").get<int>(), c.lineweight) << c.name;
   }
 }
 
 TEST_F(Plan2d, EveryFeatureIsOneInsertOfItsOwnBlockWithTagsNestedInside) {
   std::vector<std::string> inserted;
-  for (const auto& node : r().plan["insert_tree"].arr()) inserted.push_back(node["name"].str());
+  for (const auto& node : r().plan.at("insert_tree")) inserted.push_back(node.at("name").get<std::string>());
   EXPECT_EQ(inserted, (std::vector<std::string>{"FEATURE_MOC_00_V1", "FEATURE_LO_SO_1_V1", "FEATURE_DOI_LON_V1",
                                                 "FEATURE_TUYEN_1_V1", "FEATURE_LO_HO_V1", "FEATURE_LO_CHEO_V1",
                                                 "FEATURE_TUYEN_2_V1", "FEATURE_GIENG_NUOC_V1",
                                                 "FEATURE_LO_SO_1_V1_1", "COMPASS_BASE_2024-05-01-101500"}));
   // The second parcel of the same name gets the next free names all the way down.
-  const Json& second = r().plan["insert_tree"][8];
-  ASSERT_EQ(second["children"].size(), 1u);
-  EXPECT_EQ(second["children"][0]["name"].str(), "TAG_LO_SO_1_V1_1");
-  EXPECT_EQ(second["children"][0]["layer"].str(), "2D-V1_BANGTEN");
+  const Json& second = r().plan.at("insert_tree").at(8);
+  ASSERT_EQ(second.at("children").size(), 1u);
+  EXPECT_EQ(second.at("children").at(0).at("name").get<std::string>(), "TAG_LO_SO_1_V1_1");
+  EXPECT_EQ(second.at("children").at(0).at("layer").get<std::string>(), "2D-V1_BANGTEN");
   std::vector<std::string> subs;
-  for (const auto& c : second["children"][0]["children"].arr()) subs.push_back(c["name"].str());
+  for (const auto& c : second.at("children").at(0).at("children")) subs.push_back(c.at("name").get<std::string>());
   EXPECT_EQ(subs, (std::vector<std::string>{"TAG_LO_SO_1_V1_1_GEOM", "TAG_LO_SO_1_V1_1_NAME",
                                             "TAG_LO_SO_1_V1_1_AREA"}));
   // The nearly closed line got a tag; the line closed exactly 2.0 apart did not.
-  EXPECT_EQ(r().plan["insert_tree"][4]["children"].size(), 1u);
-  EXPECT_EQ(r().plan["insert_tree"][6]["children"].size(), 0u);
+  EXPECT_EQ(r().plan.at("insert_tree").at(4).at("children").size(), 1u);
+  EXPECT_EQ(r().plan.at("insert_tree").at(6).at("children").size(), 0u);
 }
 
 TEST_F(Plan2d, OutlinesAreClosedForParcelsOnlyAndPointsGetOneVertex) {
@@ -221,14 +221,14 @@ TEST_F(Plan2d, OutlinesAreClosedForParcelsOnlyAndPointsGetOneVertex) {
   for (const auto& c : cases) {
     const Json* b = find_block(r().plan, c.block);
     ASSERT_NE(b, nullptr) << c.block;
-    const Json& outline = (*b)["entities"][0];
-    EXPECT_EQ(outline["type"].str(), "LWPOLYLINE") << c.block;
-    EXPECT_EQ(outline["closed"].boolean(), c.closed) << c.block;
-    EXPECT_EQ(outline["points"].size(), c.vertices) << c.block;
+    const Json& outline = b->at("entities").at(0);
+    EXPECT_EQ(outline.at("type").get<std::string>(), "LWPOLYLINE") << c.block;
+    EXPECT_EQ(outline.at("closed").get<bool>(), c.closed) << c.block;
+    EXPECT_EQ(outline.at("points").size(), c.vertices) << c.block;
   }
   const Json* lo = find_block(r().plan, "FEATURE_LO_SO_1_V1");
-  EXPECT_EQ((*lo)["entities"][0]["points"][0][0].num(), 10.0);
-  EXPECT_EQ((*lo)["entities"][0]["points"][0][1].num(), 10.0);
+  EXPECT_EQ(lo->at("entities").at(0).at("points").at(0).at(0).get<double>(), 10.0);
+  EXPECT_EQ(lo->at("entities").at(0).at("points").at(0).at(1).get<double>(), 10.0);
 }
 
 TEST_F(Plan2d, TagRadiusAndTextsFollowTheArea) {
@@ -246,31 +246,31 @@ TEST_F(Plan2d, TagRadiusAndTextsFollowTheArea) {
     const double radius = std::max(3.5, std::sqrt(c.area) / 10.0) * 1.2;
     const Json* geom = find_block(r().plan, std::string(c.block) + "_GEOM");
     ASSERT_NE(geom, nullptr) << c.block;
-    const Json& arc = (*geom)["entities"][0];
-    EXPECT_EQ(arc["type"].str(), "ARC");
-    EXPECT_NEAR(arc["radius"].num(), radius, kDrawnTolerance) << c.block;
-    EXPECT_EQ(arc["start_angle"].num(), 5.0);
-    EXPECT_EQ(arc["end_angle"].num(), 355.0);
-    EXPECT_EQ(arc["color"].integer(), 2);
-    const Json& divider = (*geom)["entities"][1];
-    EXPECT_NEAR(divider["start"][0].num(), -0.7 * radius, kDrawnTolerance);
-    EXPECT_NEAR(divider["end"][0].num(), 0.7 * radius, kDrawnTolerance);
+    const Json& arc = geom->at("entities").at(0);
+    EXPECT_EQ(arc.at("type").get<std::string>(), "ARC");
+    EXPECT_NEAR(arc.at("radius").get<double>(), radius, kDrawnTolerance) << c.block;
+    EXPECT_EQ(arc.at("start_angle").get<double>(), 5.0);
+    EXPECT_EQ(arc.at("end_angle").get<double>(), 355.0);
+    EXPECT_EQ(arc.at("color").get<int>(), 2);
+    const Json& divider = geom->at("entities").at(1);
+    EXPECT_NEAR(divider.at("start").at(0).get<double>(), -0.7 * radius, kDrawnTolerance);
+    EXPECT_NEAR(divider.at("end").at(0).get<double>(), 0.7 * radius, kDrawnTolerance);
   }
   // The tag block sits at the parcel's centroid, 0.1 above the plan.
   const Json* feat = find_block(r().plan, "FEATURE_LO_SO_1_V1");
-  const Json& tag_insert = (*feat)["entities"][1];
-  EXPECT_EQ(tag_insert["name"].str(), "TAG_LO_SO_1_V1");
-  EXPECT_NEAR(tag_insert["insert"][0].num(), 20.0, 1e-9);
-  EXPECT_NEAR(tag_insert["insert"][1].num(), 25.0, 1e-9);
-  EXPECT_EQ(tag_insert["insert"][2].num(), 0.1);
+  const Json& tag_insert = feat->at("entities").at(1);
+  EXPECT_EQ(tag_insert.at("name").get<std::string>(), "TAG_LO_SO_1_V1");
+  EXPECT_NEAR(tag_insert.at("insert").at(0).get<double>(), 20.0, 1e-9);
+  EXPECT_NEAR(tag_insert.at("insert").at(1).get<double>(), 25.0, 1e-9);
+  EXPECT_EQ(tag_insert.at("insert").at(2).get<double>(), 0.1);
   // The name text starts 0.3 x len(name) x t_h to the left: "Lô số 1" has 7 characters.
   const double t_h = 0.35 * 3.5 * 1.2;
   const Json* name = find_block(r().plan, "TAG_LO_SO_1_V1_NAME");
   ASSERT_NE(name, nullptr);
   double min_x = 1e9;
-  for (const auto& e : (*name)["entities"].arr()) {
-    EXPECT_EQ(e["layer"].str(), "2D-V1_BANGTEN");
-    for (const auto& p : e["points"].arr()) min_x = std::min(min_x, p[0].num());
+  for (const auto& e : name->at("entities")) {
+    EXPECT_EQ(e.at("layer").get<std::string>(), "2D-V1_BANGTEN");
+    for (const auto& p : e.at("points")) min_x = std::min(min_x, p.at(0).get<double>());
   }
   EXPECT_NEAR(min_x, -0.3 * 7 * t_h, 0.05 * t_h);
 }
@@ -280,10 +280,10 @@ std::vector<std::vector<geo::XY>> block_polylines(const Json& plan, const std::s
   std::vector<std::vector<geo::XY>> out;
   const Json* b = find_block(plan, name);
   if (!b) return out;
-  for (const auto& e : (*b)["entities"].arr()) {
-    if (e["type"].str() != "LWPOLYLINE") continue;
+  for (const auto& e : b->at("entities")) {
+    if (e.at("type").get<std::string>() != "LWPOLYLINE") continue;
     out.emplace_back();
-    for (const auto& p : e["points"].arr()) out.back().push_back({p[0].num(), p[1].num()});
+    for (const auto& p : e.at("points")) out.back().push_back({p.at(0).get<double>(), p.at(1).get<double>()});
   }
   return out;
 }
@@ -323,36 +323,36 @@ TEST_F(Plan2d, TagTextsAreTheCleanNameAndTheAreaInTheStrokeFont) {
 TEST_F(Plan2d, PointMarkerHasItsSymbolAndName) {
   const Json* m = find_block(r().plan, "MARKER_GIENG_NUOC");
   ASSERT_NE(m, nullptr);
-  const Json& arc = (*m)["entities"][0];
-  EXPECT_EQ(arc["type"].str(), "ARC");
-  EXPECT_EQ(arc["radius"].num(), 2.0);
-  EXPECT_EQ(arc["start_angle"].num(), 10.0);
-  EXPECT_EQ(arc["end_angle"].num(), 350.0);
-  EXPECT_EQ(arc["color"].integer(), 1);
-  EXPECT_EQ(arc["layer"].str(), "0");
-  EXPECT_EQ((*m)["entities"][1]["start"][0].num(), -1.2);
-  EXPECT_EQ((*m)["entities"][2]["end"][1].num(), 1.2);
-  EXPECT_GT((*m)["entities"].size(), 3u);  // the name's strokes
-  EXPECT_EQ((*m)["entities"][3]["layer"].str(), "V1_DIEM_MARKER");
+  const Json& arc = m->at("entities").at(0);
+  EXPECT_EQ(arc.at("type").get<std::string>(), "ARC");
+  EXPECT_EQ(arc.at("radius").get<double>(), 2.0);
+  EXPECT_EQ(arc.at("start_angle").get<double>(), 10.0);
+  EXPECT_EQ(arc.at("end_angle").get<double>(), 350.0);
+  EXPECT_EQ(arc.at("color").get<int>(), 1);
+  EXPECT_EQ(arc.at("layer").get<std::string>(), "0");
+  EXPECT_EQ(m->at("entities").at(1).at("start").at(0).get<double>(), -1.2);
+  EXPECT_EQ(m->at("entities").at(2).at("end").at(1).get<double>(), 1.2);
+  EXPECT_GT(m->at("entities").size(), 3u);  // the name's strokes
+  EXPECT_EQ(m->at("entities").at(3).at("layer").get<std::string>(), "V1_DIEM_MARKER");
   const Json* feat = find_block(r().plan, "FEATURE_GIENG_NUOC_V1");
-  const Json& ins = (*feat)["entities"][1];
-  EXPECT_EQ(ins["name"].str(), "MARKER_GIENG_NUOC");
-  EXPECT_EQ(ins["layer"].str(), "V1_DIEM_MARKER");
-  EXPECT_EQ(ins["insert"][0].num(), 5.0);
-  EXPECT_EQ(ins["insert"][1].num(), 5.0);
+  const Json& ins = feat->at("entities").at(1);
+  EXPECT_EQ(ins.at("name").get<std::string>(), "MARKER_GIENG_NUOC");
+  EXPECT_EQ(ins.at("layer").get<std::string>(), "V1_DIEM_MARKER");
+  EXPECT_EQ(ins.at("insert").at(0).get<double>(), 5.0);
+  EXPECT_EQ(ins.at("insert").at(1).get<double>(), 5.0);
 }
 
 TEST_F(Plan2d, CompassSitsAtTheLowerLeftCornerOfTheDrawnFeatures) {
-  const Json& last = r().plan["modelspace"][r().plan["modelspace"].size() - 1];
-  EXPECT_EQ(last["name"].str(), "COMPASS_BASE_2024-05-01-101500");
-  EXPECT_EQ(last["layer"].str(), "2D_COMPASS_BASE");
-  EXPECT_EQ(last["insert"][0].num(), 0.0);
-  EXPECT_EQ(last["insert"][1].num(), -20.0);
+  const Json& last = r().plan.at("modelspace").at(r().plan.at("modelspace").size() - 1);
+  EXPECT_EQ(last.at("name").get<std::string>(), "COMPASS_BASE_2024-05-01-101500");
+  EXPECT_EQ(last.at("layer").get<std::string>(), "2D_COMPASS_BASE");
+  EXPECT_EQ(last.at("insert").at(0).get<double>(), 0.0);
+  EXPECT_EQ(last.at("insert").at(1).get<double>(), -20.0);
   const Json* c = find_block(r().plan, "COMPASS_BASE_2024-05-01-101500");
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ((*c)["entities"][0]["type"].str(), "CIRCLE");
-  EXPECT_EQ((*c)["entities"][0]["radius"].num(), 10.0);
-  for (const auto& e : (*c)["entities"].arr()) EXPECT_EQ(e["layer"].str(), "2D_COMPASS_BASE");
+  EXPECT_EQ(c->at("entities").at(0).at("type").get<std::string>(), "CIRCLE");
+  EXPECT_EQ(c->at("entities").at(0).at("radius").get<double>(), 10.0);
+  for (const auto& e : c->at("entities")) EXPECT_EQ(e.at("layer").get<std::string>(), "2D_COMPASS_BASE");
 }
 
 // Runs of their own: other answers, other features.
@@ -434,10 +434,44 @@ TEST(Plan2dOwnRun, OnlyPointsListNothingAndWriteNoCsv) {
   EXPECT_TRUE(run.table_rows().empty());
   EXPECT_FALSE(std::filesystem::exists(dir / "THONG_KE_SO_DO_V1_2024-05-01-101500.csv"));
   const Json plan = read_back(dir / "2D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf");
-  const Json& compass = plan["modelspace"][plan["modelspace"].size() - 1];
+  const Json& compass = plan.at("modelspace").at(plan.at("modelspace").size() - 1);
   // B, the left-most point, is the origin; A lies at (3, -4) from it.
-  EXPECT_EQ(compass["insert"][0].num(), 0.0);
-  EXPECT_EQ(compass["insert"][1].num(), -4.0);
+  EXPECT_EQ(compass.at("insert").at(0).get<double>(), 0.0);
+  EXPECT_EQ(compass.at("insert").at(1).get<double>(), -4.0);
+}
+
+// A line that runs out and back to its start ends where it began but
+// encloses nothing: it stays a line, with its length in the list and one
+// warning that says why, where the plan used to fail on GEOS's "Ring has
+// fewer than 4 points" (two vertices and the start again) or list a parcel
+// of 0 m2. A nearly closed line that encloses area stays a parcel.
+TEST(Plan2dOwnRun, ALineThatRunsOutAndBackStaysALine) {
+  struct Case {
+    const char* name;
+    std::vector<geo::XY> vertices;
+    std::string value;  // its row's value
+    bool warned;
+  };
+  const Case cases[] = {
+      {"Đi về", {at(0, 0), at(30, 40), at(0, 0)}, "100.0 m", true},
+      {"Đi về hai lần", {at(0, 0), at(30, 40), at(0, 0), at(0, 0)}, "100.0 m", true},
+      {"Đi qua lại", {at(0, 0), at(30, 0), at(30, 40), at(30, 0), at(0, 0)}, "140.0 m", true},
+      {"Gần kín", {at(0, 0), at(30, 0), at(30, 40), at(0, 1)}, "615.00 m2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    BuildRun run({"4326", "V1"});
+    run_build(run, params_for({point("MOC_00", at(0, 0)), line(c.name, c.vertices)}, dir.path(), {1}, "none"));
+    ASSERT_EQ(run.table_rows().size(), 1u);
+    EXPECT_EQ(run.table_rows()[0][3], c.value);
+    EXPECT_TRUE(run.texts("error").empty()) << run.texts("error").front();
+    EXPECT_EQ(run.logged(std::string("Cảnh báo: ") + c.name +
+                         " quay về điểm đầu nhưng không bao diện tích nào (đi ra rồi quay lại trên cùng một đường), nên "
+                         "được tính là đường, không phải lô."),
+              c.warned);
+    EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", "--- ĐÃ HOÀN THÀNH TÁC VỤ ---"}));
+  }
 }
 
 TEST(StatisticsCsv, GroupsParcelsThenLinesWithExactBytes) {

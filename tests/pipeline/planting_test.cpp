@@ -105,8 +105,8 @@ struct PlantingBuild {
   // The model space's entities on one layer.
   std::vector<const Json*> on_layer(const std::string& layer) {
     std::vector<const Json*> out;
-    for (const auto& e : model()["modelspace"].arr()) {
-      if (e["layer"].str() == layer) out.push_back(&e);
+    for (const auto& e : model().at("modelspace")) {
+      if (e.at("layer").get<std::string>() == layer) out.push_back(&e);
     }
     return out;
   }
@@ -175,16 +175,16 @@ TEST_F(PlantingBeds, RowsAndLabelsAreDrawnOnTheParcelsLayers) {
   for (const LayerCase& c : cases) {
     const Json* layer = find_layer(build->model(), c.name);
     ASSERT_NE(layer, nullptr) << c.name;
-    EXPECT_EQ((*layer)["color"].integer(), c.color) << c.name;
+    EXPECT_EQ(layer->at("color").get<int>(), c.color) << c.name;
     size_t polylines = 0, inserts = 0;
     for (const Json* e : build->on_layer(c.name)) {
-      if ((*e)["type"].str() == "LWPOLYLINE") ++polylines;
-      if ((*e)["type"].str() == "INSERT") {
+      if (e->at("type").get<std::string>() == "LWPOLYLINE") ++polylines;
+      if (e->at("type").get<std::string>() == "INSERT") {
         ++inserts;
-        EXPECT_EQ((*e)["name"].str().rfind("GRP_L", 0), 0u) << (*e)["name"].str();
-        const Json* block = find_block(build->model(), (*e)["name"].str());
+        EXPECT_EQ(e->at("name").get<std::string>().rfind("GRP_L", 0), 0u) << e->at("name").get<std::string>();
+        const Json* block = find_block(build->model(), e->at("name").get<std::string>());
         ASSERT_NE(block, nullptr);
-        EXPECT_GT((*block)["entities"].size(), 0u);
+        EXPECT_GT(block->at("entities").size(), 0u);
       }
     }
     EXPECT_EQ(polylines, c.polylines) << c.name;
@@ -197,14 +197,14 @@ TEST_F(PlantingBeds, BedLabelsStandHalfARowSpacingHighAlongTheirBedsFirstRow) {
   // spacing of 1.0 the labels are 0.5 high and stand 0.1 above their row.
   std::vector<std::pair<double, double>> spans;  // lowest and highest y of each label
   for (const Json* e : build->on_layer("2D-Plant-Bed-Label-Lô_1")) {
-    const Json* block = find_block(build->model(), (*e)["name"].str());
+    const Json* block = find_block(build->model(), e->at("name").get<std::string>());
     ASSERT_NE(block, nullptr);
     double lo = 1e300, hi = -1e300, left = 1e300;
-    for (const auto& stroke : (*block)["entities"].arr()) {
-      for (const auto& pt : stroke["points"].arr()) {
-        lo = std::min(lo, pt[1].num());
-        hi = std::max(hi, pt[1].num());
-        left = std::min(left, pt[0].num());
+    for (const auto& stroke : block->at("entities")) {
+      for (const auto& pt : stroke.at("points")) {
+        lo = std::min(lo, pt.at(1).get<double>());
+        hi = std::max(hi, pt.at(1).get<double>());
+        left = std::min(left, pt.at(0).get<double>());
       }
     }
     EXPECT_GE(left, 1.5 - 1e-9);
@@ -234,13 +234,13 @@ TEST_F(PlantingBeds, EveryRowLiesInsideItsParcelsSetBackArea) {
     const auto rows = build->on_layer(c.layer);
     ASSERT_FALSE(rows.empty()) << c.layer;
     for (const Json* row : rows) {
-      EXPECT_EQ((*row)["elevation"].num(), 0.0);
-      EXPECT_FALSE((*row)["closed"].boolean());
-      EXPECT_EQ((*row)["color"].integer(), 256);  // by layer
-      for (const Json& pt : (*row)["points"].arr()) {
+      EXPECT_EQ(row->at("elevation").get<double>(), 0.0);
+      EXPECT_FALSE(row->at("closed").get<bool>());
+      EXPECT_EQ(row->at("color").get<int>(), 256);  // by layer
+      for (const Json& pt : row->at("points")) {
         double best = 1e300;
-        for (const auto& a : areas) best = std::min(best, a->distance(pt[0].num(), pt[1].num()));
-        EXPECT_LE(best, 1e-6) << c.layer << " " << pt[0].num() << "," << pt[1].num();
+        for (const auto& a : areas) best = std::min(best, a->distance(pt.at(0).get<double>(), pt.at(1).get<double>()));
+        EXPECT_LE(best, 1e-6) << c.layer << " " << pt.at(0).get<double>() << "," << pt.at(1).get<double>();
       }
     }
   }
@@ -368,12 +368,12 @@ std::vector<std::vector<std::string>> python_csv_rows(const fs::path& file) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   if (r.exit_code != 0) return {};
   const Json j = Json::parse(r.out);
-  EXPECT_TRUE(j["bom"].boolean()) << file;
-  EXPECT_TRUE(j["crlf_rows"].boolean()) << file;
+  EXPECT_TRUE(j.at("bom").get<bool>()) << file;
+  EXPECT_TRUE(j.at("crlf_rows").get<bool>()) << file;
   std::vector<std::vector<std::string>> rows;
-  for (const auto& row : j["rows"].arr()) {
+  for (const auto& row : j.at("rows")) {
     std::vector<std::string> cells;
-    for (const auto& c : row.arr()) cells.push_back(c.str());
+    for (const auto& c : row) cells.push_back(c.get<std::string>());
     rows.push_back(cells);
   }
   return rows;
@@ -568,15 +568,17 @@ TEST(PlantingRun, AScriptedAnswerThatIsNoEntryEndsTheBuildWithItsText) {
 }
 
 TEST(PlantingRun, AParcelTooLargeForItsSpacingIsSkippedWithAnError) {
-  // Lô 1 is 10.4 high: 1,040,005 sweep positions at 0.00001; Lô hẹp (2.9)
-  // needs 290,005 and is laid out.
+  // Lô 1 is 10.4 high: 1,040,005 sweep positions at 0.00001, 540,001 of
+  // them from the first (y = 3.5) to the set-back area's top (y = 8.9); Lô
+  // hẹp (2.9) needs 290,005 and, with no set-back area, no row: it is laid
+  // out.
   PlantingBuild b({"4326", "V1", "bed_width=0;row_spacing=0.00001"}, {1, 5});
   const std::vector<std::string> expected = {
       "log: Chuẩn bị dữ liệu để phân luống cho Lô 1",
       "log: Bắt đầu phân luống cho các đối tượng được chọn",
       "log: --- Bắt đầu phân luống cho: Lô 1 ---",
-      "error: Lỗi phân luống cho Lô 1: khoảng cách luống/hàng quá nhỏ so với lô, cần 1040005 đường quét (tối đa "
-      "1000000). Bỏ qua lô này.",
+      "error: Lỗi phân luống cho Lô 1: khoảng cách hàng 1e-05 m quá nhỏ so với lô, cần khoảng 540001 đoạn hàng và "
+      "540001 nhãn (tối đa 100000 đoạn hàng cho một lô, mỗi nhãn tính 4.5 đoạn). Bỏ qua lô này.",
       "log: --- Bắt đầu phân luống cho: Lô hẹp ---",
       "log: Đã xuất báo cáo: BAO_CAO_PHAN_LUONG_Lô_hẹp.txt",
       "log: Đã xuất CSV chi tiết: CHI_TIET_Lô_hẹp.csv",
@@ -665,9 +667,9 @@ TEST(PlantingRun, ASelfCrossingParcelIsLaidOutInBothLobes) {
   int left = 0, right = 0;
   for (const Json* e : b.on_layer("2D_PLANT_ROWS_Nơ")) {
     double lo = INFINITY, hi = -INFINITY;
-    for (const Json& v : (*e)["points"].arr()) {
-      lo = std::min(lo, v[0].num());
-      hi = std::max(hi, v[0].num());
+    for (const Json& v : e->at("points")) {
+      lo = std::min(lo, v.at(0).get<double>());
+      hi = std::max(hi, v.at(0).get<double>());
     }
     left += hi < 20;
     right += lo > 20;

@@ -93,7 +93,7 @@ std::map<std::string, Road> build_roads(const std::vector<std::string>& names) {
     r.items = runs[i]->items();
     r.dxf = dxf[i];
     r.samples = specs[i].samples;
-    if (r.dxf.has("modelspace")) {
+    if (r.dxf.contains("modelspace")) {
       for (const Json* e : entities_on(r.dxf, kCentre)) r.centre = vertices(*e);
       for (const Json* e : entities_on(r.dxf, kPave)) r.pave.push_back(vertices(*e));
       for (const Json* e : entities_on(r.dxf, kDaylight)) r.daylight.push_back(vertices(*e));
@@ -212,13 +212,13 @@ TEST(Roads, FivePolylinesWithEdgesAndDaylightWhereTheyBelong) {
     for (const auto& [layer, colour] : {std::pair{kCentre, 1}, {kPave, 2}, {kDaylight, 3}}) {
       const Json* l = find_layer(r.dxf, layer);
       ASSERT_NE(l, nullptr) << layer;
-      EXPECT_EQ((*l)["color"].num(), colour) << layer;
+      EXPECT_EQ(l->at("color").get<double>(), colour) << layer;
     }
-    ASSERT_EQ(r.dxf["modelspace"].size(), 5u);
-    for (const auto& e : r.dxf["modelspace"].arr()) {
-      EXPECT_EQ(e["type"].str(), "POLYLINE");
-      EXPECT_TRUE(e["is_3d"].boolean());
-      EXPECT_EQ(e["color"].num(), 256) << "polylines carry only their layer";
+    ASSERT_EQ(r.dxf.at("modelspace").size(), 5u);
+    for (const auto& e : r.dxf.at("modelspace")) {
+      EXPECT_EQ(e.at("type").get<std::string>(), "POLYLINE");
+      EXPECT_TRUE(e.at("is_3d").get<bool>());
+      EXPECT_EQ(e.at("color").get<double>(), 256) << "polylines carry only their layer";
     }
     ASSERT_EQ(r.centre.size(), 11u);
     ASSERT_TRUE(sides_of(r, 11));
@@ -427,7 +427,7 @@ TEST(RoadBuild, ClosedDialogSkipsTheRoadAndTheBuildSavesBothDrawings) {
   for (size_t i = dialog + 1; i < run.events.size(); ++i) after.push_back(run.events[i].type);
   EXPECT_EQ(after, (std::vector<std::string>{"log", "info_box", "done"}));  // CSV line, closing box, final item
   const Json model = read_back(dir / ("3D_Result_" + stem));
-  EXPECT_EQ(model["modelspace"].size(), 0u);
+  EXPECT_EQ(model.at("modelspace").size(), 0u);
   EXPECT_EQ(find_layer(model, kCentre), nullptr);
 }
 

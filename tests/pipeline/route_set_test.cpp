@@ -45,16 +45,19 @@ CommandResult routes(const fs::path& kml, const std::string& row, const std::str
 // The route's steepest grade between consecutive points, and its planar
 // distance from a point at either end.
 double steepest(const Json& polyline) {
-  const auto& p = polyline["points"].arr();
+  const auto& p = polyline.at("points");
   double g = 0;
   for (size_t i = 1; i < p.size(); ++i) {
-    const double run = std::hypot(p[i][0].num() - p[i - 1][0].num(), p[i][1].num() - p[i - 1][1].num());
-    if (run > 0) g = std::max(g, std::abs(p[i][2].num() - p[i - 1][2].num()) / run);
+    const double run = std::hypot(p.at(i).at(0).get<double>() - p.at(i - 1).at(0).get<double>(),
+                                  p.at(i).at(1).get<double>() - p.at(i - 1).at(1).get<double>());
+    if (run > 0) g = std::max(g, std::abs(p.at(i).at(2).get<double>() - p.at(i - 1).at(2).get<double>()) / run);
   }
   return g;
 }
 
-double gap(const Json& point, geo::XY to) { return std::hypot(point[0].num() - to.x, point[1].num() - to.y); }
+double gap(const Json& point, geo::XY to) {
+  return std::hypot(point.at(0).get<double>() - to.x, point.at(1).get<double>() - to.y);
+}
 
 class RouteSetCli : public ::testing::Test {
  protected:
@@ -76,12 +79,12 @@ class RouteSetCli : public ::testing::Test {
   // The route polylines by scenario, in the drawing's order.
   static std::vector<const Json*> polylines() {
     std::vector<const Json*> out;
-    for (const auto& e : (*summary_)["modelspace"].arr()) out.push_back(&e);
+    for (const auto& e : summary_->at("modelspace")) out.push_back(&e);
     return out;
   }
   static const Json* route_of(const std::string& scenario) {
     for (const Json* e : polylines()) {
-      if ((*e)["layer"].str() == "3D-ROAD-SCENARIO-" + scenario) return e;
+      if (e->at("layer").get<std::string>() == "3D-ROAD-SCENARIO-" + scenario) return e;
     }
     return nullptr;
   }
@@ -121,12 +124,12 @@ TEST_F(RouteSetCli, OneLayerAndOnePolylinePerRoute) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string layer = "3D-ROAD-SCENARIO-" + std::string(routing::kScenarioTable[i].name);
     SCOPED_TRACE(layer);
-    EXPECT_EQ((*lines[i])["layer"].str(), layer);
-    EXPECT_TRUE((*lines[i])["is_3d"].boolean());
-    EXPECT_EQ((*lines[i])["points"].size() % 5, 0u);
+    EXPECT_EQ(lines[i]->at("layer").get<std::string>(), layer);
+    EXPECT_TRUE(lines[i]->at("is_3d").get<bool>());
+    EXPECT_EQ(lines[i]->at("points").size() % 5, 0u);
     const Json* ly = find_layer(*summary_, layer);
     ASSERT_NE(ly, nullptr);
-    EXPECT_EQ((*ly)["color"].num(), double(i % 7 + 1));
+    EXPECT_EQ(ly->at("color").get<double>(), double(i % 7 + 1));
   }
 }
 
@@ -136,8 +139,8 @@ TEST_F(RouteSetCli, OneLayerAndOnePolylinePerRoute) {
 TEST_F(RouteSetCli, RoutesRunBetweenThePointsInTheLocalFrame) {
   ASSERT_NE(summary_, nullptr);
   for (const Json* e : polylines()) {
-    SCOPED_TRACE((*e)["layer"].str());
-    const auto& p = (*e)["points"].arr();
+    SCOPED_TRACE(e->at("layer").get<std::string>());
+    const auto& p = e->at("points");
     EXPECT_LT(gap(p.front(), kStart), 1.5 + 1.733);
     EXPECT_LT(gap(p.back(), kEnd), 1.5 + 1.733);
   }

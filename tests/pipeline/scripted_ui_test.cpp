@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/json.h"
+
 namespace rc::pipeline {
 namespace {
 
@@ -129,6 +131,80 @@ TEST(ScriptedRoadDialog, JsonLineCarriesTheAnswer) {
   ASSERT_FALSE(a.events.empty());
   EXPECT_EQ(to_json_line(a.events.back()),
             R"({"type":"ask_road_params","title":"Thiết kế Đường 3D ZELK","text":"Bề rộng nền đường (m):\nTỷ lệ mái taluy (1:m):\nLine đã chọn là:\nChế độ cao độ:","values":["4.0","0.75","center","optimize"],"answer":"6,1.5,edge,follow"})");
+}
+
+UiEvent event(const std::string& type, const std::string& text, std::vector<std::string> values = {}) {
+  UiEvent e;
+  e.type = type;
+  e.text = text;
+  e.values = std::move(values);
+  return e;
+}
+
+// What a log line's text becomes between the quotes of its JSON line.
+std::string json_text(const std::string& text) {
+  const std::string line = to_json_line(event("log", text));
+  const std::string head = R"({"type":"log","text":")";
+  EXPECT_EQ(line.substr(0, head.size()), head);
+  EXPECT_EQ(line.substr(line.size() - 2), "\"}");
+  return line.substr(head.size(), line.size() - head.size() - 2);
+}
+
+TEST(JsonLine, TextIsEscapedOnlyWhereJsonNeedsIt) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"quotes_and_backslashes", R"(Lô "đồi" \ chè\n)", R"(Lô \"đồi\" \\ chè\\n)"},
+      {"tab_newline_return", "a\tb\nc\rd", R"(a\tb\nc\rd)"},
+      {"other_controls", std::string("\x01\x08\x0c\x1f", 4) + std::string(1, '\0'), R"(\u0001\b\f\u001f\u0000)"},
+      {"delete_and_slash_as_they_are", "a\x7f/b", "a\x7f/b"},
+      {"vietnamese_and_emoji_as_utf8", "Đồi Chè 📖", "Đồi Chè 📖"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json_text(c.text), c.written) << c.name;
+    EXPECT_EQ(test::Json::parse(to_json_line(event("log", c.text))).at("text"), c.text) << c.name;
+  }
+}
+
+TEST(JsonLine, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+  const std::string fffd = "\xef\xbf\xbd";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"stray_byte", std::string("V\xff") + "1", "V" + fffd + "1"},
+      {"lead_byte_without_its_tail", "L\xc3 1", "L" + fffd + " 1"},
+      {"cut_at_the_end", "h\xe1\xbb", "h" + fffd},
+      {"latin1_name", "caf\xe9", "caf" + fffd},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json_text(c.text), c.written) << c.name;
+    EXPECT_NO_THROW(test::Json::parse(to_json_line(event("log", c.text)))) << c.name;
+  }
+  // Every field of a request, not only the text.
+  UiEvent ask = event("ask_text", "x", {"\xfe"});
+  ask.title = "T\xff";
+  ask.answer = "a\xc3";
+  EXPECT_EQ(to_json_line(ask), R"({"type":"ask_text","title":"T)" + fffd + R"(","text":"x","values":[")" + fffd +
+                                   R"("],"answer":"a)" + fffd + R"("})");
+}
+
+TEST(JsonLine, KeysInTheirOrderAndOnlyWhenTheyApply) {
+  EXPECT_EQ(to_json_line(event("done", "xong")), R"({"type":"done","text":"xong"})");
+  EXPECT_EQ(to_json_line(event("table_row", "", {"1", ""})), R"({"type":"table_row","text":"","values":["1",""]})");
+  UiEvent question = event("ask_yes_no", "?");
+  question.title = "Q";
+  EXPECT_EQ(to_json_line(question), R"({"type":"ask_yes_no","title":"Q","text":"?","answer":null})");
+  UiEvent picker = event("pick_route_points", "t", {"0", "1", "2", "3"});
+  picker.title = "P";
+  picker.defaulted = true;
+  EXPECT_EQ(
+      to_json_line(picker),
+      R"({"type":"pick_route_points","title":"P","text":"t","values":["0","1","2","3"],"answer":null,"defaulted":true})");
 }
 
 }  // namespace

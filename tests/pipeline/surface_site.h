@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "base/numtext.h"
-#include "cad/json_lite.h"
 #include "design/local_frame.h"
 #include "geo/proj.h"
 #include "pipeline/build_context.h"
 #include "pipeline/build_fixture.h"
 #include "pipeline/surface.h"
+#include "support/json.h"
 
 namespace rc::test {
 

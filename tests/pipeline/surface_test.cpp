@@ -85,8 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         IntervalCase{"decimal_comma", "0,5", {"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}},
         IntervalCase{"infinite", "inf", {"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}},
         IntervalCase{"not_a_number", "nan", {"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}},
-        // Some 5e10 levels over the site's 50 m: refused before any memory is taken.
-        IntervalCase{"too_many_levels", "1e-9", {"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}},
+        // Some 1e10 levels over the site's heights: refused before any memory
+        // is taken, with words that name the range and the interval.
+        IntervalCase{"too_many_levels", "1e-9",
+                     {"error", "Với bước 1e-09 m, khoảng cao độ từ 100.01 m đến 110.85 m cần hơn 100000 đường đồng "
+                               "mức: vui lòng nhập bước lớn hơn, hoặc kiểm tra lại file cao độ nếu khoảng cao độ này "
+                               "không đúng."}},
         IntervalCase{"blanks_around", " 2.5 ", {"done", kFinal}, false},
         IntervalCase{"whole", "1", {"done", kFinal}, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -108,7 +112,36 @@ TEST(SurfaceSetUp, WithoutAnyHeightNoLevelsCanBeFormed) {
   SurfaceSite none;
   BuildRun run({"3405", "V1", "no", "1"});
   run_build(run, site_params({polygon("Đồi A", u_parcel())}, none, dir.path(), {0}));
-  EXPECT_EQ(run.items.back(), (Item{"error", "Vui lòng nhập một con số hợp lệ (ví dụ: 1 hoặc 0.5)"}));
+  EXPECT_EQ(run.items.back(),
+            (Item{"error", "Không có điểm cao độ nào dùng được để vẽ đồng mức: vui lòng kiểm tra lại file cao độ đã chọn."}));
+}
+
+// Heights that reach the build without the loaders' check (an infinite or
+// absurd one): the infinite ones are left out of the levels as everywhere
+// else; an absurd but finite one stretches the range, and the refusal of a
+// usable interval names that range, not the entry.
+TEST(SurfaceSetUp, AnAbsurdHeightIsNamedWhenItLeavesNoUsableInterval) {
+  struct Case {
+    const char* what;
+    double bad;
+    Item last;
+  };
+  const Case cases[] = {
+      {"infinite", INFINITY, {"done", kFinal}},
+      {"minus infinite", -INFINITY, {"done", kFinal}},
+      {"1e17", 1e17,
+       {"error", "Với bước 1.0 m, khoảng cao độ từ 100.01 m đến 1e+17 m cần hơn 100000 đường đồng mức: vui lòng nhập "
+                 "bước lớn hơn, hoặc kiểm tra lại file cao độ nếu khoảng cao độ này không đúng."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    SurfaceSite site = surface_site(5);
+    site.alts[3] = c.bad;
+    BuildRun run({"3405", "V1", "no", "1", "no", "no"});
+    run_build(run, site_params({polygon("Đồi A", u_parcel())}, site, dir.path(), {0}));
+    EXPECT_EQ(run.items.back(), c.last);
+  }
 }
 
 TEST(SurfaceSetUp, QuestionsComeInOrderAndAutoRouteAsksNoTerraceQuestion) {
@@ -158,6 +191,8 @@ TEST(ContourLevels, StartAtTheLowestSampleAndReachPastTheHighest) {
   EXPECT_EQ(pipeline::contour_levels({7.0, NAN, 7.0}, 2), (std::vector<double>{7.0}));
   EXPECT_EQ(pipeline::contour_levels({0.0, 10.0}, 2.5), (std::vector<double>{0, 2.5, 5, 7.5, 10}));
   EXPECT_EQ(pipeline::contour_levels({NAN}, 1), std::nullopt);
+  EXPECT_EQ(pipeline::contour_levels({7.0, INFINITY, -INFINITY, 7.0}, 2), (std::vector<double>{7.0}));
+  EXPECT_EQ(pipeline::contour_levels({INFINITY}, 1), std::nullopt);
   EXPECT_EQ(pipeline::contour_levels({1.0}, 0), std::nullopt);
   EXPECT_EQ(pipeline::contour_levels({1.0}, INFINITY), std::nullopt);
   // At most 100,000 levels: one more height step passes the limit.
@@ -235,27 +270,30 @@ TEST(SurfaceBuild, ContoursMeshAndTerraceLengthsMatchIndependentReaders) {
                                      json_number(2 * 0.7) + "}");
 
   // The drawing: nothing for ezdxf to fix, readable by GDAL, each layer in its colour.
-  EXPECT_EQ(o["audit"]["errors"].integer(), 0);
-  EXPECT_EQ(o["audit"]["fixes"].integer(), 0);
+  EXPECT_EQ(o.at("audit").at("errors").get<int>(), 0);
+  EXPECT_EQ(o.at("audit").at("fixes").get<int>(), 0);
   EXPECT_GT(ogr_feature_count(dir / kDrawing3d), 0);
   for (const auto& [layer, colour] : std::vector<std::pair<std::string, int>>{
            {"3D-MESH_3D_Đồi_A", 8}, {"3D-CONTOUR_3D_Đồi_A", 3}, {"3D-TERRACE_LINES_Đồi_A", 2}}) {
-    ASSERT_TRUE(o["layers"].has(layer)) << layer;
-    EXPECT_EQ(o["layers"][layer].integer(), colour) << layer;
+    ASSERT_TRUE(o.at("layers").contains(layer)) << layer;
+    EXPECT_EQ(o.at("layers").at(layer).get<int>(), colour) << layer;
   }
-  EXPECT_EQ(o["own_colours"].integer(), 0);
+  EXPECT_EQ(o.at("own_colours").get<int>(), 0);
 
   // Contour lines: per level, as many as matplotlib traces, of the same total length.
-  const Json& ref = o["contours_ref"];
-  const Json& got = o["contours_dxf"];
+  const Json& ref = o.at("contours_ref");
+  const Json& got = o.at("contours_dxf");
   ASSERT_EQ(got.size(), ref.size());
   size_t traced = 0;
   for (size_t i = 0; i < ref.size(); ++i) {
-    EXPECT_EQ(got[i]["level"].num(), ref[i]["level"].num());
-    EXPECT_FALSE(got[i].has("unexpected") || got[i].has("mixed_heights")) << got[i]["level"].num();
-    EXPECT_EQ(got[i]["count"].integer(), ref[i]["count"].integer()) << ref[i]["level"].num();
-    EXPECT_NEAR(got[i]["length"].num(), ref[i]["length"].num(), 1e-6) << ref[i]["level"].num();
-    traced += static_cast<size_t>(ref[i]["count"].integer());
+    EXPECT_EQ(got.at(i).at("level").get<double>(), ref.at(i).at("level").get<double>());
+    EXPECT_FALSE(got.at(i).contains("unexpected") || got.at(i).contains("mixed_heights"))
+        << got.at(i).at("level").get<double>();
+    EXPECT_EQ(got.at(i).at("count").get<int>(), ref.at(i).at("count").get<int>())
+        << ref.at(i).at("level").get<double>();
+    EXPECT_NEAR(got.at(i).at("length").get<double>(), ref.at(i).at("length").get<double>(), 1e-6)
+        << ref.at(i).at("level").get<double>();
+    traced += static_cast<size_t>(ref.at(i).at("count").get<int>());
   }
   EXPECT_GT(traced, 10u);
 
@@ -264,16 +302,16 @@ TEST(SurfaceBuild, ContoursMeshAndTerraceLengthsMatchIndependentReaders) {
   // Corners are drawn to the micrometre: a face on the boundary may reach
   // past it by a sliver of that width, and a corner off its plane by the
   // slope times that.
-  const Json& faces = o["faces"];
-  EXPECT_GT(faces["count"].integer(), 100);
-  EXPECT_LE(faces["max_outside_area"].num(), 1e-4);
-  EXPECT_LE(faces["max_corner_outside"].num(), 1e-6);
-  EXPECT_LE(faces["max_z_off_plane"].num(), 1e-5);
-  EXPECT_NEAR(faces["area"].num() / o["mesh_area_ref"].num(), 1.0, 1e-6);
+  const Json& faces = o.at("faces");
+  EXPECT_GT(faces.at("count").get<int>(), 100);
+  EXPECT_LE(faces.at("max_outside_area").get<double>(), 1e-4);
+  EXPECT_LE(faces.at("max_corner_outside").get<double>(), 1e-6);
+  EXPECT_LE(faces.at("max_z_off_plane").get<double>(), 1e-5);
+  EXPECT_NEAR(faces.at("area").get<double>() / o.at("mesh_area_ref").get<double>(), 1.0, 1e-6);
 
   // The parcel's east end lies beyond the samples: the share of its area
   // outside their hull, as OGR measures it, is in the build's one warning.
-  const double outside = 100 * (1 - o["mesh_area_ref"].num() / o["boundary_area"].num());
+  const double outside = 100 * (1 - o.at("mesh_area_ref").get<double>() / o.at("boundary_area").get<double>());
   std::vector<std::string> warned;
   for (const std::string& t : run.texts("log")) {
     if (t.find("nằm ngoài vùng có dữ liệu cao độ") != std::string::npos) warned.push_back(t);
@@ -291,20 +329,21 @@ TEST(SurfaceBuild, ContoursMeshAndTerraceLengthsMatchIndependentReaders) {
   ASSERT_NE(heading, report.end());
   std::vector<std::string> expected;
   double total = 0;
-  for (const auto& b : o["benches_ref"].arr()) {
-    if (b["outer_length"].num() <= 0) continue;
-    total += b["outer_length"].num();
-    expected.push_back("Tầng " + base::format_fixed(b["lv"].num(), 1) + "m: Chiều dài băng ~" +
-                       base::format_fixed(b["outer_length"].num(), 2) + "m");
+  for (const auto& b : o.at("benches_ref")) {
+    if (b.at("outer_length").get<double>() <= 0) continue;
+    total += b.at("outer_length").get<double>();
+    expected.push_back("Tầng " + base::format_fixed(b.at("lv").get<double>(), 1) + "m: Chiều dài băng ~" +
+                       base::format_fixed(b.at("outer_length").get<double>(), 2) + "m");
   }
   EXPECT_GT(expected.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(heading + 1, report.end()), expected);
   EXPECT_EQ(report[14], "- Tổng số tầng băng: " + std::to_string(expected.size()));
   EXPECT_EQ(report[15], "- TỔNG CHIỀU DÀI BĂNG (Mép ngoài): " + base::format_fixed(total, 2) + " m");
-  const double area = o["boundary_area"].num();
-  EXPECT_EQ(report[6], "- Cao độ cao nhất (Z-max): " + base::format_fixed(o["z_max"].num(), 2) + " m");
-  EXPECT_EQ(report[7], "- Cao độ thấp nhất (Z-min): " + base::format_fixed(o["z_min"].num(), 2) + " m");
-  EXPECT_EQ(report[8], "- Chênh lệch cao độ: " + base::format_fixed(o["z_max"].num() - o["z_min"].num(), 2) + " m");
+  const double area = o.at("boundary_area").get<double>();
+  EXPECT_EQ(report[6], "- Cao độ cao nhất (Z-max): " + base::format_fixed(o.at("z_max").get<double>(), 2) + " m");
+  EXPECT_EQ(report[7], "- Cao độ thấp nhất (Z-min): " + base::format_fixed(o.at("z_min").get<double>(), 2) + " m");
+  EXPECT_EQ(report[8], "- Chênh lệch cao độ: " +
+                           base::format_fixed(o.at("z_max").get<double>() - o.at("z_min").get<double>(), 2) + " m");
   EXPECT_EQ(report[9], "- Diện tích khu vực (2D): " + base::format_fixed(area, 2) + " m2 (" +
                            base::format_fixed(area / 10000, 4) + " ha)");
 }
@@ -437,7 +476,8 @@ TEST(SurfaceBuild, FeaturesAndSamplesThatCannotBeConvertedAreLeftOut) {
 
 TEST(SurfaceBuild, MeshWithoutTrianglesIsSkippedAndTheFeatureGoesOn) {
   // Three samples on one parallel, in a frame of degrees (EPSG:4326), lie
-  // exactly in a row; two samples are too few anyway.
+  // exactly in a row; two samples are too few anyway; a line of samples far
+  // from the origin lies in a row as far as Qhull can tell.
   SurfaceSite on_a_line;
   for (int i = 0; i < 3; ++i) {
     on_a_line.lons.push_back(105.8005 + i * 0.0005);
@@ -446,12 +486,22 @@ TEST(SurfaceBuild, MeshWithoutTrianglesIsSkippedAndTheFeatureGoesOn) {
   }
   SurfaceSite two = on_a_line;
   two.lons.pop_back(), two.lats.pop_back(), two.alts.pop_back();
-  for (const auto& [epsg, site] : {std::pair{"4326", on_a_line}, std::pair{"3405", two}}) {
+  // 51 samples on one diagonal 5 degrees west of the anchor: in the frame
+  // they lie on one line but for rounding, which all_collinear's test takes
+  // for a bend and Qhull (whose rounding grows with the coordinates) for no
+  // triangle at all. Its many-line report reached the window before.
+  SurfaceSite far_line;
+  for (int i = 0; i <= 50; ++i) {
+    far_line.lons.push_back(100.795 + i * 0.0002);
+    far_line.lats.push_back(20.995 + i * 0.0002);
+    far_line.alts.push_back(100 + 0.5 * i);
+  }
+  for (const auto& [epsg, site] : {std::pair{"4326", on_a_line}, std::pair{"3405", two}, std::pair{"4326", far_line}}) {
     ScratchDir dir;
     BuildRun run({epsg, "V1", "yes", "1", "yes", "1,0.7"});
     run_build(run, site_params({polygon("Đồi A", u_parcel())}, site, dir.path(), {0}));
-    EXPECT_EQ(run.texts("error"),
-              std::vector<std::string>{"Bỏ qua lưới 3D cho Đồi A: không đủ điểm cao độ để tạo tam giác."})
+    EXPECT_EQ(run.texts("error"), std::vector<std::string>{"Bỏ qua lưới 3D cho Đồi A: cần ít nhất ba điểm cao độ không "
+                                                           "nằm trên một đường thẳng để tạo tam giác."})
         << epsg;
     EXPECT_TRUE(run.logged("Đồi A : Đã vẽ xong Layer Bao ranh (Z thực cho giật cấp theo đồng mức)")) << epsg;
     EXPECT_EQ(run.items.back(), (Item{"done", kFinal})) << epsg;
@@ -485,11 +535,13 @@ TEST(SurfaceBuild, ABoundaryThatCrossesItselfIsWorkedOnThePolygonsItEncloses) {
   EXPECT_TRUE(run.texts("error").empty()) << run.texts("error").front();
   const Json drawing = read_back(dir / kDrawing3d);
   double faces = 0;
-  for (const Json& e : drawing["modelspace"].arr()) {
-    if (e["type"].str() != "3DFACE") continue;
-    const Json& p = e["points"];
-    faces += std::abs((p[1][0].num() - p[0][0].num()) * (p[2][1].num() - p[0][1].num()) -
-                      (p[2][0].num() - p[0][0].num()) * (p[1][1].num() - p[0][1].num())) /
+  for (const Json& e : drawing.at("modelspace")) {
+    if (e.at("type").get<std::string>() != "3DFACE") continue;
+    const Json& p = e.at("points");
+    faces += std::abs((p.at(1).at(0).get<double>() - p.at(0).at(0).get<double>()) *
+                          (p.at(2).at(1).get<double>() - p.at(0).at(1).get<double>()) -
+                      (p.at(2).at(0).get<double>() - p.at(0).at(0).get<double>()) *
+                          (p.at(1).at(1).get<double>() - p.at(0).at(1).get<double>())) /
              2;
   }
   EXPECT_NEAR(faces / enclosed, 1.0, 1e-6);

@@ -30,7 +30,7 @@ TEST(TerrainMesh, FacesOnTheTerrainCoverTheParcelExactlyOnTheirLayer) {
 
   const Json* layer = find_layer(drawing, "3D-MESH_3D_Đồi_A");
   ASSERT_NE(layer, nullptr);
-  EXPECT_EQ((*layer)["color"].num(), 8);
+  EXPECT_EQ(layer->at("color").get<double>(), 8);
 
   const geo::Geos geos;
   const geo::Geom parcel = geos.polygon_closed(kParcel);
@@ -38,16 +38,18 @@ TEST(TerrainMesh, FacesOnTheTerrainCoverTheParcelExactlyOnTheirLayer) {
   ASSERT_GT(faces.size(), 300u);
   double area = 0, farthest_out = 0, off_plane = 0;
   for (const Json* f : faces) {
-    ASSERT_EQ((*f)["type"].str(), "3DFACE");
-    const auto& p = (*f)["points"].arr();
+    ASSERT_EQ(f->at("type").get<std::string>(), "3DFACE");
+    const auto& p = f->at("points");
     ASSERT_GE(p.size(), 3u);
-    area += std::abs((p[1][0].num() - p[0][0].num()) * (p[2][1].num() - p[0][1].num()) -
-                     (p[2][0].num() - p[0][0].num()) * (p[1][1].num() - p[0][1].num())) /
+    area += std::abs((p.at(1).at(0).get<double>() - p.at(0).at(0).get<double>()) *
+                         (p.at(2).at(1).get<double>() - p.at(0).at(1).get<double>()) -
+                     (p.at(2).at(0).get<double>() - p.at(0).at(0).get<double>()) *
+                         (p.at(1).at(1).get<double>() - p.at(0).at(1).get<double>())) /
             2;
     for (size_t k = 0; k < 3; ++k) {
-      const double x = p[k][0].num(), y = p[k][1].num();
+      const double x = p.at(k).at(0).get<double>(), y = p.at(k).at(1).get<double>();
       farthest_out = std::max(farthest_out, parcel.distance(geos.point({x, y})));
-      off_plane = std::max(off_plane, std::abs(p[k][2].num() - plane(x, y)));
+      off_plane = std::max(off_plane, std::abs(p.at(k).at(2).get<double>() - plane(x, y)));
     }
   }
   // Corners are written to the micrometre.

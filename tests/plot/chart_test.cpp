@@ -224,14 +224,13 @@ LineChart sample_chart() {
 }
 
 TEST(LineChart, LineMarkersFillAndRangesReadBackThroughGdal) {
-  test::ScratchDir dir;
   const LineChart chart = sample_chart();
   const ChartPicture pic = draw_line_chart(chart);
   // Ranges: data plus 5 % (the fill's base is data).
   EXPECT_NEAR(pic.x.lo, -10, 1e-9);
   EXPECT_NEAR(pic.x.hi, 210, 1e-9);
   EXPECT_LT(pic.y.lo, 88);
-  const fs::path png = "chart_sample.png";  // kept in the build folder to look at
+  const fs::path png = test::kept_picture("chart_sample.png");
   pic.canvas.save_png(png);
   std::string err;
   const test::RasterImage img = test::read_image_with_gdal(png, &err);

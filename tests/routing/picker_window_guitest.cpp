@@ -9,6 +9,7 @@
 
 #include "route_fixture.h"
 #include "support/gui_support.h"
+#include "support/test_support.h"
 
 namespace rc::routing {
 namespace {
@@ -104,7 +105,7 @@ TEST_F(PickerWindowTest, OpensOnTheHeightMapWithBarParcelsAndTitle) {
   // Other test programs share the screen, some with windows kept on top:
   // the picture is taken with the picker kept on top too.
   tk.call("wm", "attributes", w.toplevel(), "-topmost", 1);
-  test::expect_window_pixels(tk, w.toplevel(), "route_picker.png", [&] {
+  test::expect_window_pixels(tk, w.toplevel(), test::kept_picture("route_picker.png"), [&] {
     const int rx = static_cast<int>(tk.call("winfo", "rootx", w.canvas()).to_int());
     const int ry = static_cast<int>(tk.call("winfo", "rooty", w.canvas()).to_int());
     test::PixelExpectations e;

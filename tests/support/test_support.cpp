@@ -23,6 +23,12 @@ namespace fs = std::filesystem;
 fs::path data_path(const std::string& rel) { return fs::path(RC_TEST_DATA_DIR) / rel; }
 fs::path tool_path(const std::string& rel) { return fs::path(RC_TEST_TOOLS_DIR) / rel; }
 
+fs::path kept_picture(const std::string& name) {
+  const fs::path dir(RC_TEST_PICTURES_DIR);
+  fs::create_directories(dir);
+  return dir / name;
+}
+
 ScratchDir::ScratchDir() {
   std::random_device rd;
   const fs::path base = fs::temp_directory_path();

@@ -12,6 +12,10 @@ namespace rc::test {
 std::filesystem::path data_path(const std::string& rel);
 // A path under tests/tools (the Python readers).
 std::filesystem::path tool_path(const std::string& rel);
+// Where a test keeps a picture for a person to look at: the folder
+// "pictures" of the tests' build folder (made when missing), whichever
+// folder the test program runs from; never the source tree.
+std::filesystem::path kept_picture(const std::string& name);
 
 // A fresh, empty folder removed when the object dies.
 class ScratchDir {

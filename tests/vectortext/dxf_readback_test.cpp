@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cad/dxf_readers.h"
-#include "cad/json_lite.h"
 #include "geo/geos.h"
+#include "support/json.h"
 #include "support/test_support.h"
 #include "vectortext/vector_text.h"
 
@@ -25,8 +25,8 @@ test::Json read_back(const std::filesystem::path& dxf) {
 }
 
 const test::Json* find_named(const test::Json& list, const std::string& name) {
-  for (const auto& item : list.arr()) {
-    if (item["name"].str() == name) return &item;
+  for (const auto& item : list) {
+    if (item.at("name").get<std::string>() == name) return &item;
   }
   return nullptr;
 }
@@ -34,20 +34,20 @@ const test::Json* find_named(const test::Json& list, const std::string& name) {
 // The block's entities are exactly the given polylines, as open LWPOLYLINEs at
 // elevation 0 on layer with colour 2.
 void expect_block_holds(const test::Json& block, const Polylines& want, const std::string& layer) {
-  const auto& ents = block["entities"];
-  ASSERT_EQ(ents.size(), want.size()) << block["name"].str();
+  const auto& ents = block.at("entities");
+  ASSERT_EQ(ents.size(), want.size()) << block.at("name").get<std::string>();
   for (size_t i = 0; i < want.size(); ++i) {
-    const auto& e = ents[i];
-    EXPECT_EQ(e["type"].str(), "LWPOLYLINE");
-    EXPECT_EQ(e["layer"].str(), layer);
-    EXPECT_EQ(e["color"].integer(), 2);
-    EXPECT_FALSE(e["closed"].boolean());
-    EXPECT_EQ(e["elevation"].num(), 0.0);
-    const auto& pts = e["points"];
+    const auto& e = ents.at(i);
+    EXPECT_EQ(e.at("type").get<std::string>(), "LWPOLYLINE");
+    EXPECT_EQ(e.at("layer").get<std::string>(), layer);
+    EXPECT_EQ(e.at("color").get<int>(), 2);
+    EXPECT_FALSE(e.at("closed").get<bool>());
+    EXPECT_EQ(e.at("elevation").get<double>(), 0.0);
+    const auto& pts = e.at("points");
     ASSERT_EQ(pts.size(), want[i].size());
     for (size_t j = 0; j < want[i].size(); ++j) {
-      EXPECT_NEAR(pts[j][0].num(), want[i][j].x, test::kDrawnTolerance);
-      EXPECT_NEAR(pts[j][1].num(), want[i][j].y, test::kDrawnTolerance);
+      EXPECT_NEAR(pts.at(j).at(0).get<double>(), want[i][j].x, test::kDrawnTolerance);
+      EXPECT_NEAR(pts.at(j).at(1).get<double>(), want[i][j].y, test::kDrawnTolerance);
     }
   }
 }
@@ -95,44 +95,44 @@ TEST(LabelDrawing, ReadBackByEzdxfWithoutAuditFindings) {
   const auto path = dir / "nhan.dxf";
   doc.save(path);
   const test::Json j = read_back(path);
-  ASSERT_FALSE(j.has("read_error")) << j["read_error"].str();
-  EXPECT_EQ(j["errors"].size(), 0u);
-  EXPECT_EQ(j["fixes"].size(), 0u);
+  ASSERT_FALSE(j.contains("read_error")) << j.at("read_error").get<std::string>();
+  EXPECT_EQ(j.at("errors").size(), 0u);
+  EXPECT_EQ(j.at("fixes").size(), 0u);
 
   // The tag block and its insert.
-  const test::Json* tag_block = find_named(j["blocks"], "TAG_LO_SO_1_NAME");
+  const test::Json* tag_block = find_named(j.at("blocks"), "TAG_LO_SO_1_NAME");
   ASSERT_TRUE(tag_block);
   expect_block_holds(*tag_block, layout_vector_text(font, tag_text, {-4.2, 0.6, 0}, 2.0), "2D_TEN_LO_1");
 
   // Every label block holds its polylines; its insert lies at (0, 0, z) on the
   // label's layer, unscaled and unturned.
   std::map<std::string, const test::Json*> inserts;
-  for (const auto& e : j["modelspace"].arr()) {
-    if (e["type"].str() == "INSERT") inserts[e["name"].str()] = &e;
+  for (const auto& e : j.at("modelspace")) {
+    if (e.at("type").get<std::string>() == "INSERT") inserts[e.at("name").get<std::string>()] = &e;
   }
   EXPECT_EQ(inserts.size(), labels.size() + 1);
   for (const Label& l : labels) {
     SCOPED_TRACE(l.text);
     const PathLabel want = layout_text_on_path(font, geos, l.text, *l.line, l.start, l.z, l.char_h, l.offset_h);
-    const test::Json* block = find_named(j["blocks"], l.block);
+    const test::Json* block = find_named(j.at("blocks"), l.block);
     ASSERT_TRUE(block);
-    EXPECT_EQ((*block)["base_point"][0].num(), 0.0);
-    EXPECT_EQ((*block)["base_point"][2].num(), 0.0);
+    EXPECT_EQ(block->at("base_point").at(0).get<double>(), 0.0);
+    EXPECT_EQ(block->at("base_point").at(2).get<double>(), 0.0);
     expect_block_holds(*block, want.strokes, l.layer);
     ASSERT_TRUE(inserts.count(l.block));
     const test::Json& ins = *inserts[l.block];
-    EXPECT_EQ(ins["layer"].str(), l.layer);
-    EXPECT_EQ(ins["insert"][0].num(), 0.0);
-    EXPECT_EQ(ins["insert"][1].num(), 0.0);
-    EXPECT_EQ(ins["insert"][2].num(), want.z);
-    EXPECT_EQ(ins["xscale"].num(), 1.0);
-    EXPECT_EQ(ins["rotation"].num(), 0.0);
+    EXPECT_EQ(ins.at("layer").get<std::string>(), l.layer);
+    EXPECT_EQ(ins.at("insert").at(0).get<double>(), 0.0);
+    EXPECT_EQ(ins.at("insert").at(1).get<double>(), 0.0);
+    EXPECT_EQ(ins.at("insert").at(2).get<double>(), want.z);
+    EXPECT_EQ(ins.at("xscale").get<double>(), 1.0);
+    EXPECT_EQ(ins.at("rotation").get<double>(), 0.0);
   }
   // The cases the labels stand for: auto height from the first vertex, a
   // leftward label laid upright, an empty text with its empty block.
-  EXPECT_EQ((*inserts[labels[0].block])["insert"][2].num(), 12.5);
+  EXPECT_EQ(inserts[labels[0].block]->at("insert").at(2).get<double>(), 12.5);
   EXPECT_TRUE(layout_text_on_path(font, geos, labels[1].text, westward, labels[1].start, 5.0, 0.8, 1.2).reversed);
-  EXPECT_EQ((*find_named(j["blocks"], labels[2].block))["entities"].size(), 0u);
+  EXPECT_EQ((*find_named(j.at("blocks"), labels[2].block)).at("entities").size(), 0u);
 }
 
 }  // namespace
