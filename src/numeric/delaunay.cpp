@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "numeric/delaunay_flips.h"
+#include "numeric/local_delaunay.h"
 #include "numeric/numeric_error.h"
 #include "numeric/qhull_delaunay.h"
 
@@ -141,6 +142,29 @@ inline bool inside(double l0, double l1, double l2) {
 
 }  // namespace
 
+std::vector<Triangle> delaunay_triangles(std::span<const geo::XY> pts) {
+  // Counterclockwise, without flat ones (their barycentric transform would
+  // be meaningless), each cell then cut as its own points decide
+  // (delaunay_flips.h).
+  const auto usable = [pts](const Triangle& ccw) {
+    Triangle t = ccw;
+    std::rotate(t.v, std::min_element(t.v, t.v + 3), t.v + 3);
+    const geo::XY a = pts[t.v[0]], b = pts[t.v[1]], c = pts[t.v[2]];
+    const double e1x = b.x - a.x, e1y = b.y - a.y, e2x = c.x - a.x, e2y = c.y - a.y;
+    return std::abs(e1x * e2y - e2x * e1y) > kFlatSine * std::hypot(e1x, e1y) * std::hypot(e2x, e2y);
+  };
+  const std::vector<QhullTriangle> raw = qhull_delaunay(pts);
+  std::vector<Triangle> tris;
+  tris.reserve(raw.size());
+  for (const QhullTriangle& q : raw) {
+    Triangle t{{q[0], q[1], q[2]}};
+    if (orientation(pts[t.v[0]], pts[t.v[1]], pts[t.v[2]]) < 0) std::swap(t.v[1], t.v[2]);
+    if (usable(t)) tris.push_back(t);
+  }
+  settle_diagonals(pts, tris, usable);
+  return tris;
+}
+
 LinearInterpolator::LinearInterpolator(std::span<const geo::XY> xy, std::span<const double> z)
     : LinearInterpolator(xy, z, std::nullopt) {}
 
@@ -205,32 +229,24 @@ LinearInterpolator::LinearInterpolator(std::span<const geo::XY> xy, std::span<co
 
   if (pts_.size() < 3 || all_collinear(pts_)) return;
 
-  // The triangles counterclockwise, without flat ones (their barycentric
-  // transform would be meaningless), each cell then cut as its own points
-  // decide (delaunay_flips.h), each triangle stored from its vertex of lowest
-  // index and the triangles in the order of their vertices: the same
-  // triangles come out the same, whatever order Qhull made them in.
-  const auto usable = [this](const Triangle& ccw) {
-    Triangle t = ccw;
-    std::rotate(t.v, std::min_element(t.v, t.v + 3), t.v + 3);
-    const geo::XY a = pts_[t.v[0]], b = pts_[t.v[1]], c = pts_[t.v[2]];
-    const double e1x = b.x - a.x, e1y = b.y - a.y, e2x = c.x - a.x, e2y = c.y - a.y;
-    return std::abs(e1x * e2y - e2x * e1y) > kFlatSine * std::hypot(e1x, e1y) * std::hypot(e2x, e2y);
-  };
-  std::vector<QhullTriangle> raw;
-  try {
-    raw = qhull_delaunay(pts_);
-  } catch (const NumericError&) {
-    if (on_one_line_for_qhull(pts_)) return;  // no triangle, as for samples exactly on a line
-    throw;
+  // A big set is triangulated by tiles side by side where that can be shown
+  // to give the same triangles (local_delaunay.h); a subset made for a band
+  // (with an order box) never is.
+  std::optional<std::vector<Triangle>> by_tiles;
+  if (!order_box) by_tiles = tiled_delaunay(pts_);
+  if (by_tiles) {
+    tris_ = std::move(*by_tiles);
+  } else {
+    try {
+      tris_ = delaunay_triangles(pts_);
+    } catch (const NumericError&) {
+      if (on_one_line_for_qhull(pts_)) return;  // no triangle, as for samples exactly on a line
+      throw;
+    }
   }
-  tris_.reserve(raw.size());
-  for (const QhullTriangle& q : raw) {
-    Triangle t{{q[0], q[1], q[2]}};
-    if (orientation(pts_[t.v[0]], pts_[t.v[1]], pts_[t.v[2]]) < 0) std::swap(t.v[1], t.v[2]);
-    if (usable(t)) tris_.push_back(t);
-  }
-  settle_diagonals(pts_, tris_, usable);
+  // Each triangle stored from its vertex of lowest index and the triangles in
+  // the order of their vertices: the same triangles come out the same,
+  // whatever order Qhull made them in.
   for (Triangle& t : tris_) std::rotate(t.v, std::min_element(t.v, t.v + 3), t.v + 3);
   std::sort(tris_.begin(), tris_.end(), [](const Triangle& p, const Triangle& q) {
     return std::lexicographical_compare(p.v, p.v + 3, q.v, q.v + 3);

@@ -55,6 +55,12 @@ struct Triangle {
   std::uint32_t v[3];
 };
 
+// The Delaunay triangles of distinct points, not all on one line: by Qhull,
+// counterclockwise, without flat ones, each cell of four points on one circle
+// cut as they decide (delaunay_flips.h), in no particular order. Throws
+// NumericError when Qhull fails.
+std::vector<Triangle> delaunay_triangles(std::span<const geo::XY> pts);
+
 class LinearInterpolator {
  public:
   // xy and z are parallel (same length, else NumericError). Throws

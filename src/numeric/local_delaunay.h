@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "geo/feature.h"
 #include "geo/geos.h"
@@ -42,5 +43,16 @@ struct Reach {
 // those of LinearInterpolator(xy, z). xy and z are parallel.
 std::optional<LinearInterpolator> local_delaunay(std::span<const geo::XY> xy, std::span<const double> z,
                                                  const Reach& reach);
+
+// The Delaunay triangles of a big set of distinct points (as
+// delaunay_triangles gives them, each stored from its vertex of lowest index,
+// in the order of their vertices), made by tiles side by side on the pool's
+// threads: each tile's band of samples is triangulated, and its triangles
+// over the tile are taken once each is shown to have no other point of the
+// whole set in its circle, as local_delaunay does. Nothing when the set is
+// too small to gain from it (fewer than 100,000 points), the pool has one
+// thread, or some tile cannot be shown right: the caller triangulates the
+// whole set then.
+std::optional<std::vector<Triangle>> tiled_delaunay(std::span<const geo::XY> pts);
 
 }  // namespace rc::numeric

@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "base/work_pool.h"
 #include "geo/proj.h"
 #include "numeric/terrain.h"
 
@@ -159,6 +163,54 @@ TEST(LocalDelaunay, AWiderBandWhereTheFirstFallsShortAndNoneWhereNoBandServes) {
   EXPECT_FALSE(local_delaunay(few.xy, few.z, {{}, std::vector<Envelope>{{100, 100, 200, 200}}}).has_value());
   const Samples many = lattice(100, 10, 1, 7);
   EXPECT_FALSE(local_delaunay(many.xy, many.z, {{}, std::vector<Envelope>{{0, 0, 800, 900}}}).has_value());
+}
+
+// The whole set's triangles as the interpolator stores them: each from its
+// lowest vertex, in the order of their vertices.
+std::vector<std::array<std::uint32_t, 3>> stored(std::vector<Triangle> tris) {
+  std::vector<std::array<std::uint32_t, 3>> out;
+  for (Triangle& t : tris) {
+    std::rotate(t.v, std::min_element(t.v, t.v + 3), t.v + 3);
+    out.push_back({t.v[0], t.v[1], t.v[2]});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(TiledDelaunay, TheWholeSetsTrianglesTileByTile) {
+  if (base::WorkPool::shared().lanes() < 2) GTEST_SKIP() << "one thread: the set is triangulated whole";
+  Samples gap = projected(340);  // and a gap of 120 m where the service had no height
+  Samples with_gap;
+  for (std::size_t i = 0; i < gap.xy.size(); ++i) {
+    if (std::hypot(gap.xy[i].x - 1500, gap.xy[i].y - 1800) > 60) with_gap.xy.push_back(gap.xy[i]);
+  }
+  std::vector<XY> diamond;  // the corners of its box hold no point
+  for (const XY& p : lattice(330, 5, 0.5, 12).xy) diamond.push_back({0.6 * p.x - 0.8 * p.y, 0.8 * p.x + 0.6 * p.y});
+  const struct {
+    const char* what;
+    std::vector<XY> pts;
+  } cases[] = {
+      {"projected lattice: slivers along its edges", projected(330).xy},
+      {"turned lattice", diamond},
+      {"projected lattice with a gap", with_gap.xy},
+      {"exact lattice: every cell a tie", lattice(320, 5, 0, 8).xy},
+      {"survey lattice", lattice(330, 10, 3, 9).xy},
+      {"uniform random", uniform(110'000, 3000, 10).xy},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GE(c.pts.size(), 100'000u);
+    const std::optional<std::vector<Triangle>> tiled = tiled_delaunay(c.pts);
+    ASSERT_TRUE(tiled.has_value());
+    const auto want = stored(delaunay_triangles(c.pts));
+    const auto got = stored(*tiled);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i], want[i]) << "triangle " << i;
+    }
+  }
+  // Fewer points than pay for the tiles: the caller triangulates them whole.
+  EXPECT_FALSE(tiled_delaunay(lattice(300, 5, 1, 11).xy).has_value());
 }
 
 TEST(SampleHeights, ForBoxesAnswersAsAllTheSamplesAndBeyondThemToo) {
