@@ -55,15 +55,9 @@ BENCHMARK(BM_AdaptiveVsFixed)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Argument: 0 a sample 1,000 m too high, 1 one 10,000 m too high, 2 one at -9999.
-void BM_AdaptiveOutlier(benchmark::State& state) {
-  rc::site::HillSiteSpec spec;
-  spec.hectares = 100;
-  spec.seed = 1;
-  const double outliers[] = {1000, 10000, -9999};
-  spec.outlier = outliers[state.range(0)];
-  spec.outlier_is_height = state.range(0) == 2;
-  const rc::site::HillSite site = rc::site::make_hill_site(spec);
+// The site's adaptive build, timed: its levels, its error items, the peak
+// memory.
+void time_adaptive(benchmark::State& state, const rc::site::HillSite& site) {
   for (auto _ : state) {
     const BuildOutcome adaptive = build_site(site, kAdaptive);
     state.SetIterationTime(adaptive.seconds);
@@ -73,6 +67,18 @@ void BM_AdaptiveOutlier(benchmark::State& state) {
   }
   peak_memory(state);
 }
+
+// Argument: 0 a sample 1,000 m too high, 1 one 10,000 m too high, 2 one at -9999.
+void BM_AdaptiveOutlier(benchmark::State& state) {
+  rc::site::HillSiteSpec spec;
+  spec.hectares = 100;
+  spec.seed = 1;
+  const double outliers[] = {1000, 10000, -9999};
+  spec.outlier = outliers[state.range(0)];
+  spec.outlier_is_height = state.range(0) == 2;
+  const rc::site::HillSite site = rc::site::make_hill_site(spec);
+  time_adaptive(state, site);
+}
 BENCHMARK(BM_AdaptiveOutlier)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_AdaptiveHuge(benchmark::State& state) {
@@ -81,14 +87,7 @@ void BM_AdaptiveHuge(benchmark::State& state) {
   spec.seed = 1;
   spec.spacing = 250;
   const rc::site::HillSite site = rc::site::make_hill_site(spec);
-  for (auto _ : state) {
-    const BuildOutcome adaptive = build_site(site, kAdaptive);
-    state.SetIterationTime(adaptive.seconds);
-    state.counters["levels"] = adaptive.levels;
-    state.counters["errors"] = adaptive.errors;
-    if (!adaptive.ended) state.SkipWithError("the build did not end with its final item");
-  }
-  peak_memory(state);
+  time_adaptive(state, site);
 }
 BENCHMARK(BM_AdaptiveHuge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
