@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 
 #include "pipeline/scripted_ui.h"
 #include "pipeline/worker.h"
@@ -49,7 +50,10 @@ BuildOutcome build_site(const site::HillSite& site, const std::vector<std::strin
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const auto items = ui.log_items();
   for (const auto& [kind, text] : items) {
-    if (kind == "error") ++out.errors;
+    if (kind == "error") {
+      ++out.errors;
+      std::cerr << text << "\n";  // a benchmark that meets an error says which
+    }
     if (kind == "log" && (text.find("Đang vẽ tầng") != std::string::npos)) ++out.levels;
   }
   out.ended = !items.empty() && items.back().first == "done";

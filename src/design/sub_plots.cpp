@@ -58,7 +58,7 @@ std::vector<Branch> scan_branches(const SplitContext& ctx, const geo::Geom& clea
     for (const geo::Geom& piece : scan.at(curr_z, -step)) pieces.push_back(piece.clone());
     scan.forget_above(curr_z - step / 2);
     for (geo::Geom& s : pieces) {
-      const geo::Envelope box = s.bounds();
+      const geo::Envelope box = s.extent();
       std::size_t taker = 0;
       while (taker < all_branches.size() &&
              !(last[taker].box.distance(box) < kJoinDistance && last[taker].prepared->distance(s) < kJoinDistance)) {
@@ -249,10 +249,10 @@ std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots) {
   // Boxes first: a standing sub-plot whose box misses the zone's cannot
   // touch it, and the zone is prepared for the sub-plots that remain.
   std::vector<geo::Envelope> boxes;
-  for (const geo::Geom& f : final_plots) boxes.push_back(f.bounds());
+  for (const geo::Geom& f : final_plots) boxes.push_back(f.extent());
   for (geo::Geom& g_poly : garbage_plots) {
     const geo::Geom search_zone = g_poly.buffer(kNeighbourSearch, kQuadSegs);
-    const geo::Envelope zone_box = search_zone.bounds();
+    const geo::Envelope zone_box = search_zone.extent();
     const geo::Prepared zone(search_zone);
     std::size_t best_neighbor_idx = final_plots.size();  // none
     double max_touch_length = 0;
@@ -270,9 +270,9 @@ std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots) {
       // later overlay refuses: such a sub-plot is repaired at once.
       f_poly = geo::valid_area(
           f_poly.union_with(g_poly).buffer(kMergeClean, kQuadSegs).buffer(-kMergeClean, kQuadSegs));
-      boxes[best_neighbor_idx] = f_poly.bounds();
+      boxes[best_neighbor_idx] = f_poly.extent();
     } else if (g_poly.area() > kLoneMinArea) {
-      boxes.push_back(g_poly.bounds());
+      boxes.push_back(g_poly.extent());
       final_plots.push_back(std::move(g_poly));
     }
   }

@@ -35,11 +35,8 @@ bool cell_range(const std::vector<double>& axis, double lo, double hi, std::size
 
 CellClasses::CellClasses(const Geom& area, std::span<const double> xs, std::span<const double> ys)
     : xs_(xs.begin(), xs.end()), ys_(ys.begin(), ys.end()) {
-  if (xs_.size() < 2 || ys_.size() < 2 || area.is_empty()) {
-    box_ = area.is_empty() ? Envelope{0, 0, -1, -1} : area.bounds();
-    return;
-  }
-  box_ = area.bounds();
+  box_ = area.extent();
+  if (xs_.size() < 2 || ys_.size() < 2 || area.is_empty()) return;
   const std::size_t cols = xs_.size() - 1, rows = ys_.size() - 1;
   double scale = 1.0;
   for (double v : {box_.minx, box_.miny, box_.maxx, box_.maxy, xs_.front(), xs_.back(), ys_.front(), ys_.back()}) {

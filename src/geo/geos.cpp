@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -214,6 +215,14 @@ XY Geom::centroid() const {
 Envelope Geom::bounds() const {
   return {ctx_->measure("bounds", GEOSGeom_getXMin_r, g_), ctx_->measure("bounds", GEOSGeom_getYMin_r, g_),
           ctx_->measure("bounds", GEOSGeom_getXMax_r, g_), ctx_->measure("bounds", GEOSGeom_getYMax_r, g_)};
+}
+
+Envelope Geom::extent() const {
+  if (is_empty()) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    return {inf, inf, -inf, -inf};
+  }
+  return bounds();
 }
 
 namespace {

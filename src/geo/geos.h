@@ -69,7 +69,10 @@ class Geom {
   double area() const;
   double length() const;
   XY centroid() const;
+  // The bounding box; GeosError for an empty geometry, which has none.
   Envelope bounds() const;
+  // The bounding box, or for an empty geometry a box that meets no other.
+  Envelope extent() const;
 
   // Coordinates of a point, line string or ring; of a polygon, its exterior
   // ring. coords<XYZ>() gives the heights too (NaN where the geometry has none).

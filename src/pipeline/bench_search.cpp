@@ -437,7 +437,7 @@ struct HeightRange {
 // heights left out), or nothing when no sample lies inside.
 std::optional<HeightRange> heights_inside(const SearchInputs& s, const geo::Geom& poly) {
   const geo::Prepared inside(poly);
-  const geo::Envelope box = poly.bounds();  // no sample beyond it lies inside
+  const geo::Envelope box = poly.extent();  // no sample beyond it lies inside
   bool any = false;
   HeightRange r;
   for (std::size_t i = 0; i < s.sample_xy.size(); ++i) {

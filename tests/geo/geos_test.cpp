@@ -159,6 +159,26 @@ TEST(GeosMeasures, AreaLengthBoundsCentroidAndTypes) {
   EXPECT_EQ(parts.part(1).xy(), (XY{1, 1}));
 }
 
+// An empty geometry has no bounds; its extent meets no box, not even one
+// around the origin or the whole plane.
+TEST(GeosMeasures, ExtentOfAnEmptyGeometryMeetsNothing) {
+  const Geos ctx;
+  const Geom square = ctx.from_wkt("POLYGON ((0 0, 4 0, 4 2, 0 2, 0 0))");
+  const Envelope e = square.extent();
+  EXPECT_EQ((std::vector<double>{e.minx, e.miny, e.maxx, e.maxy}), (std::vector<double>{0, 0, 4, 2}));
+  for (const char* wkt : {"POLYGON EMPTY", "GEOMETRYCOLLECTION EMPTY", "LINESTRING EMPTY"}) {
+    SCOPED_TRACE(wkt);
+    const Geom empty = ctx.from_wkt(wkt);
+    EXPECT_THROW(empty.bounds(), GeosError);
+    const Envelope none = empty.extent();
+    const double huge = 1e300;
+    for (const Envelope& other : {e, Envelope{-5, -5, 5, 5}, Envelope{-huge, -huge, huge, huge}, none}) {
+      EXPECT_FALSE(none.meets(other));
+      EXPECT_FALSE(other.meets(none));
+    }
+  }
+}
+
 
 // The ground a ring encloses: every lobe of a ring that crosses itself, none
 // of the lines a repair leaves beside the polygons, nothing for a ring that
