@@ -28,12 +28,12 @@
 namespace {
 
 using rc::bench::build_site;
+using rc::bench::kAdaptiveAnswers;
+using rc::bench::kFixedAnswers;
 using rc::bench::BuildOutcome;
 using rc::bench::peak_memory;
 
 const std::vector<std::string> kMeshFixed = {"3405", "V1", "yes", "1", "yes", "2,0.7"};
-const std::vector<std::string> kAdaptive = {"3405", "V1", "no", "1", "no", "yes", "<default>"};
-const std::vector<std::string> kFixed = {"3405", "V1", "no", "1", "yes", "<default>"};
 const std::vector<std::string> kContours = {"3405", "V1", "no", "1", "no", "no"};
 
 void check(benchmark::State& state, const BuildOutcome& b) {
@@ -47,7 +47,7 @@ void BM_SmallParcelOnBigSite(benchmark::State& state) {
   const rc::site::HillSite big = rc::site::make_hill_site(spec);
   spec.cut_to_parcel = true;
   const rc::site::HillSite cut = rc::site::make_hill_site(spec);
-  const std::vector<std::string>& answers = state.range(0) == 0 ? kMeshFixed : kAdaptive;
+  const std::vector<std::string>& answers = state.range(0) == 0 ? kMeshFixed : kAdaptiveAnswers;
   for (auto _ : state) {
     const BuildOutcome on_cut = build_site(cut, answers);
     const BuildOutcome on_big = build_site(big, answers);
@@ -85,7 +85,7 @@ void BM_WholeParcelFixed(benchmark::State& state) {
   const rc::site::HillSite site = rc::site::make_hill_site(spec);
   rc::base::WorkPool::shared().set_thread_limit(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    const BuildOutcome b = build_site(site, kFixed);
+    const BuildOutcome b = build_site(site, kFixedAnswers);
     state.SetIterationTime(b.seconds);
     state.counters["errors"] = b.errors;
     check(state, b);

@@ -23,11 +23,11 @@
 namespace {
 
 using rc::bench::build_site;
+using rc::bench::kAdaptiveAnswers;
+using rc::bench::kFixedAnswers;
 using rc::bench::BuildOutcome;
 using rc::bench::peak_memory;
 
-const std::vector<std::string> kFixed = {"3405", "V1", "no", "1", "yes", "<default>"};
-const std::vector<std::string> kAdaptive = {"3405", "V1", "no", "1", "no", "yes", "<default>"};
 
 void BM_AdaptiveVsFixed(benchmark::State& state) {
   rc::site::HillSiteSpec spec;
@@ -35,8 +35,8 @@ void BM_AdaptiveVsFixed(benchmark::State& state) {
   spec.seed = static_cast<std::uint32_t>(state.range(1));
   const rc::site::HillSite site = rc::site::make_hill_site(spec);
   for (auto _ : state) {
-    const BuildOutcome fixed = build_site(site, kFixed);
-    const BuildOutcome adaptive = build_site(site, kAdaptive);
+    const BuildOutcome fixed = build_site(site, kFixedAnswers);
+    const BuildOutcome adaptive = build_site(site, kAdaptiveAnswers);
     state.SetIterationTime(adaptive.seconds);
     state.counters["fixed_ms"] = fixed.seconds * 1000;
     state.counters["ratio"] = adaptive.seconds / fixed.seconds;
@@ -59,7 +59,7 @@ BENCHMARK(BM_AdaptiveVsFixed)
 // memory.
 void time_adaptive(benchmark::State& state, const rc::site::HillSite& site) {
   for (auto _ : state) {
-    const BuildOutcome adaptive = build_site(site, kAdaptive);
+    const BuildOutcome adaptive = build_site(site, kAdaptiveAnswers);
     state.SetIterationTime(adaptive.seconds);
     state.counters["levels"] = adaptive.levels;
     state.counters["errors"] = adaptive.errors;

@@ -19,6 +19,12 @@ struct BuildOutcome {
   bool ended = false;  // the last item is the final "done"
 };
 
+// The answers of a surface build's prompts (EPSG code, name, mesh?, contour
+// interval, fixed terraces?, then the terrace dialog or the adaptive
+// question and its dialog) for the builds the benchmarks compare.
+inline const std::vector<std::string> kFixedAnswers = {"3405", "V1", "no", "1", "yes", "<default>"};
+inline const std::vector<std::string> kAdaptiveAnswers = {"3405", "V1", "no", "1", "no", "yes", "<default>"};
+
 // Runs the build in a fresh temporary folder, removed afterwards; the time is
 // the build's alone.
 BuildOutcome build_site(const site::HillSite& site, const std::vector<std::string>& answers);

@@ -14,7 +14,7 @@
 #include <set>
 #include <vector>
 
-#include "geo/proj.h"
+#include "support/sample_lattice.h"
 
 namespace rc::numeric {
 namespace {
@@ -88,20 +88,10 @@ void expect_settled(std::span<const XY> pts, std::span<const Triangle> tris, std
   }
 }
 
-// A lattice of longitudes and latitudes about 10 m apart, projected to
-// VN-2000 / UTM 48N, as elevation samples come.
+// A projected lattice moved near the origin.
 std::vector<XY> projected_lattice(std::size_t side) {
-  std::vector<double> x, y;
-  for (std::size_t r = 0; r < side; ++r)
-    for (std::size_t c = 0; c < side; ++c) {
-      x.push_back(105.5 + 0.00009 * static_cast<double>(c));
-      y.push_back(21.0 + 0.00009 * static_cast<double>(r));
-    }
-  const geo::ProjContext ctx;
-  const geo::Projection to_utm(ctx, "EPSG:4326", "EPSG:3405");
-  to_utm.transform(x.data(), y.data(), x.size());
-  std::vector<XY> out;
-  for (std::size_t i = 0; i < x.size(); ++i) out.push_back({x[i] - 580000, y[i] - 2320000});
+  std::vector<XY> out = test::projected_lattice(side);
+  for (XY& p : out) p = {p.x - 580000, p.y - 2320000};
   return out;
 }
 

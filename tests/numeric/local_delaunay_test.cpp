@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/work_pool.h"
-#include "geo/proj.h"
 #include "numeric/terrain.h"
+#include "support/sample_lattice.h"
 
 namespace rc::numeric {
 namespace {
@@ -55,14 +55,9 @@ Samples uniform(int n, double size, unsigned seed) {
 // and moved near the origin, rounded heights: the cells of four samples on
 // one circle to Qhull's precision.
 Samples projected(int n) {
-  std::vector<double> x, y;
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) x.push_back(105.5 + 0.00009 * c), y.push_back(21.0 + 0.00009 * r);
-  const geo::ProjContext ctx;
-  const geo::Projection to_utm(ctx, "EPSG:4326", "EPSG:3405");
-  to_utm.transform(x.data(), y.data(), x.size());
+  const std::vector<XY> lattice = test::projected_lattice(static_cast<std::size_t>(n));
   Samples s;
-  for (std::size_t i = 0; i < x.size(); ++i) s.add({x[i] - x[0], y[i] - y[0]});
+  for (const XY& p : lattice) s.add({p.x - lattice[0].x, p.y - lattice[0].y});
   for (double& z : s.z) z = std::round(z * 100) / 100;
   return s;
 }

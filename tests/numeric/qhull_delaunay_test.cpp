@@ -18,8 +18,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "geo/proj.h"
 #include "numeric/numeric_error.h"
+#include "support/sample_lattice.h"
 
 namespace rc::numeric {
 namespace {
@@ -76,22 +76,7 @@ size_t merged_facets(const std::vector<XY>& pts) {
   return n;
 }
 
-// A lattice of longitudes and latitudes about 10 m apart, projected to
-// VN-2000 / UTM 48N, as elevation samples come.
-std::vector<XY> projected_lattice(size_t side) {
-  std::vector<double> x, y;
-  for (size_t r = 0; r < side; ++r)
-    for (size_t c = 0; c < side; ++c) {
-      x.push_back(105.5 + 0.00009 * static_cast<double>(c));
-      y.push_back(21.0 + 0.00009 * static_cast<double>(r));
-    }
-  const geo::ProjContext ctx;
-  const geo::Projection to_utm(ctx, "EPSG:4326", "EPSG:3405");
-  to_utm.transform(x.data(), y.data(), x.size());
-  std::vector<XY> out;
-  for (size_t i = 0; i < x.size(); ++i) out.push_back({x[i], y[i]});
-  return out;
-}
+using test::projected_lattice;
 
 // Random positions in a 70 m x 45 m box rounded to whole metres: points on
 // a lattice with gaps, and many positions given twice or more.
