@@ -74,6 +74,11 @@ std::size_t WorkPool::thread_limit() const {
   return limit_;
 }
 
+std::size_t WorkPool::threads() const {
+  const std::size_t limit = thread_limit();
+  return limit == 0 ? lanes() : std::min(limit, lanes());
+}
+
 void WorkPool::run(std::size_t n, const std::function<void(std::size_t, std::size_t)>& part) {
   if (n == 0) return;
   Call c;

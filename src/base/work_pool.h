@@ -54,6 +54,8 @@ class WorkPool {
   // (0: all workers). For measuring the work on fewer cores.
   void set_thread_limit(std::size_t limit);
   std::size_t thread_limit() const;
+  // The threads a call may use now: the limit, or every lane without one.
+  std::size_t threads() const;
 
   // The most lanes a call can have: the caller (lane 0) and each worker.
   std::size_t lanes() const { return workers_.size() + 1; }

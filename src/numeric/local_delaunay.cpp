@@ -328,9 +328,7 @@ std::optional<std::vector<Triangle>> tile_triangles(std::span<const geo::XY> xy,
 }  // namespace
 
 std::optional<std::vector<Triangle>> tiled_delaunay(std::span<const geo::XY> pts) {
-  const base::WorkPool& pool = base::WorkPool::shared();
-  const std::size_t limit = pool.thread_limit();
-  const std::size_t threads = limit == 0 ? pool.lanes() : std::min(limit, pool.lanes());
+  const std::size_t threads = base::WorkPool::shared().threads();
   if (threads < 2 || pts.size() < kTiledFrom) return std::nullopt;
   const std::vector<double> z(pts.size(), 0.0);  // heights play no part in the triangles
   const Usable u = usable_samples(pts, z);

@@ -22,6 +22,10 @@ namespace rc::pipeline {
 
 namespace {
 
+// Sub-plots searched side by side per thread of the pool, at most, before
+// their effects are done.
+constexpr std::size_t kSubPlotsPerLane = 4;
+
 // The search's counts and steps (metres), as its log lines and report show
 // them: each is applied by repeated addition or subtraction.
 constexpr int kMaxPasses = 200;
@@ -579,25 +583,33 @@ AllPlotsData search_sub_plots(BenchSearch& s, std::span<const geo::Geom> plots,
   // Each thread searches in a GEOS context of its own, on its own copy of the
   // sub-plot; the build's thread then does the effects in the sub-plots'
   // order and stops at the first failure, as one search after the other would.
+  // The sub-plots go in batches of a few per thread, so that the effects
+  // waiting for their turn (the terraces' lines among them) stay few on a
+  // parcel of hundreds of sub-plots.
   std::vector<std::string> wkb;
   for (const geo::Geom& p : plots) wkb.push_back(p.wkb());
   const SearchInputs inputs = inputs_of(s);
-  std::vector<SubPlotOutcome> outcomes = base::parallel_map_with(
-      plots.size(), [] { return std::make_unique<geo::Geos>(); },
-      [&](std::unique_ptr<geo::Geos>& geos, std::size_t i) {
-        try {
-          return search_sub_plot(inputs, geos->from_wkb(wkb[i]), static_cast<int>(i));
-        } catch (...) {
-          SubPlotOutcome failed;
-          failed.error = std::current_exception();
-          return failed;
-        }
-      });
+  const std::size_t batch = kSubPlotsPerLane * base::WorkPool::shared().threads();
   AllPlotsData all;
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const int idx = static_cast<int>(i);
-    starting(idx);
-    if (auto record = apply(s, outcomes[i], idx)) all.emplace(idx, std::move(*record));
+  for (std::size_t first = 0; first < plots.size(); first += batch) {
+    std::vector<SubPlotOutcome> outcomes = base::parallel_map_with(
+        std::min(batch, plots.size() - first), [] { return std::make_unique<geo::Geos>(); },
+        [&](std::unique_ptr<geo::Geos>& geos, std::size_t k) {
+          const std::size_t i = first + k;
+          try {
+            return search_sub_plot(inputs, geos->from_wkb(wkb[i]), static_cast<int>(i));
+          } catch (...) {
+            SubPlotOutcome failed;
+            failed.error = std::current_exception();
+            return failed;
+          }
+        });
+    for (std::size_t k = 0; k < outcomes.size(); ++k) {
+      const int idx = static_cast<int>(first + k);
+      starting(idx);
+      if (auto record = apply(s, outcomes[k], idx)) all.emplace(idx, std::move(*record));
+      outcomes[k] = {};  // its effects are done
+    }
   }
   return all;
 }

@@ -41,8 +41,18 @@ const site::HillSite& hill_site() {
   return s;
 }
 
-pipeline::BuildParams site_params(const fs::path& folder, const std::string& mode) {
-  const site::HillSite& s = hill_site();
+// A 25 ha parcel whose adaptive terraces split it into six sub-plots.
+const site::HillSite& split_site() {
+  static const site::HillSite s = [] {
+    site::HillSiteSpec spec;
+    spec.hectares = 25;
+    spec.seed = 1;
+    return site::make_hill_site(spec);
+  }();
+  return s;
+}
+
+pipeline::BuildParams site_params(const fs::path& folder, const std::string& mode, const site::HillSite& s) {
   pipeline::BuildParams p = params_for({s.parcel}, folder, {0}, mode);
   for (const site::Sample& q : s.samples) {
     p.lons.push_back(q.lon);
@@ -67,10 +77,10 @@ std::string steady_text(const std::string& text) {
 }
 
 Outputs build(const fs::path& folder, const std::string& mode, const std::vector<std::string>& answers,
-              bool from_all_samples) {
+              bool from_all_samples, const site::HillSite& site = hill_site()) {
   fs::create_directories(folder);
   pipeline::ScriptedBuildUi ui(answers);
-  pipeline::worker_build_3d(site_params(folder, mode), ui, pipeline::BuildTuning{from_all_samples});
+  pipeline::worker_build_3d(site_params(folder, mode, site), ui, pipeline::BuildTuning{from_all_samples});
   Outputs out;
   for (const auto& item : ui.log_items()) {
     if (item.first != "status") out.items.push_back(item);
@@ -157,6 +167,22 @@ TEST(HeightsScope, OneThreadAllThreadsAndTwoBuildsAtOnceGiveTheSameOutputs) {
   other.join();
   expect_same(mesh_alone, mesh_beside);
   expect_same(adaptive_alone, adaptive_beside);
+}
+
+// The sub-plots are searched a few per thread at a time: on one thread the
+// six sub-plots go in two batches, on all of them in one.
+TEST(HeightsScope, SubPlotsSearchedInBatchesGiveTheSameOutputs) {
+  ScratchDir dir;
+  base::WorkPool& pool = base::WorkPool::shared();
+  pool.set_thread_limit(1);
+  const Outputs batches = build(dir / "one", "contour", kAdaptive, false, split_site());
+  pool.set_thread_limit(0);
+  const Outputs at_once = build(dir / "all", "contour", kAdaptive, false, split_site());
+  const auto sub_plots = std::count_if(at_once.items.begin(), at_once.items.end(), [](const auto& item) {
+    return item.second.find("Cao do:") != std::string::npos;
+  });
+  EXPECT_GT(sub_plots, 4) << "more sub-plots than one thread's batch";
+  expect_same(batches, at_once);
 }
 
 }  // namespace
