@@ -45,20 +45,22 @@ TEST(LineInLocalFrame, VerticesInOrderAndARingWithItsClosingVertex) {
   ModeRun run({}, local_line("Tuyến 1", {{0, 0}, {1, 0}}), {}, "line");
   const struct {
     const char* name;
-    geo::Geometry g;
-    std::vector<geo::XY> want;
+    geo::GeomKind kind;
+    std::vector<geo::XY> coords, want;
   } cases[] = {
-      {"two points", {geo::GeomKind::LineString, {{100.5, 10}, {101.5, 10.25}}}, {{0.5, 0}, {1.5, 0.25}}},
+      {"two points", geo::GeomKind::LineString, {{100.5, 10}, {101.5, 10.25}}, {{0.5, 0}, {1.5, 0.25}}},
       {"a line back on itself",
-       {geo::GeomKind::LineString, {{100, 10}, {100, 10.5}, {100, 10}}},
+       geo::GeomKind::LineString,
+       {{100, 10}, {100, 10.5}, {100, 10}},
        {{0, 0}, {0, 0.5}, {0, 0}}},
       {"a ring",
-       {geo::GeomKind::Polygon, {{100, 10}, {100.5, 10}, {100.5, 10.5}, {100, 10}}},
+       geo::GeomKind::Polygon,
+       {{100, 10}, {100.5, 10}, {100.5, 10.5}, {100, 10}},
        {{0, 0}, {0.5, 0}, {0.5, 0.5}, {0, 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<geo::XY> got = local(*run.ctx, c.g);
+    const std::vector<geo::XY> got = local(*run.ctx, geo::Geometry{c.kind, c.coords});
     ASSERT_EQ(got.size(), c.want.size());
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_NEAR(got[i].x, c.want[i].x, 1e-9) << i;
