@@ -16,11 +16,11 @@
 #include <memory>
 
 #include "bench_data.h"
-#include "geo/proj.h"
 #include "numeric/contour.h"
 #include "numeric/delaunay.h"
 #include "numeric/nearest.h"
 #include "numeric/terrain.h"
+#include "site/sample_lattice.h"
 
 namespace rc::numeric::bench {
 namespace {
@@ -55,21 +55,9 @@ BENCHMARK(BM_DelaunayBuild_1M)->Unit(benchmark::kMillisecond)->Iterations(2);
 // precision, and merged facets are the rule rather than the exception.
 const Samples& lattice_samples() {
   static const Samples s = [] {
-    constexpr std::size_t kSide = 1000;
     Samples out;
-    std::vector<double> x, y;
-    for (std::size_t r = 0; r < kSide; ++r)
-      for (std::size_t c = 0; c < kSide; ++c) {
-        x.push_back(105.5 + 0.00009 * static_cast<double>(c));
-        y.push_back(21.0 + 0.00009 * static_cast<double>(r));
-      }
-    const geo::ProjContext ctx;
-    const geo::Projection to_utm(ctx, "EPSG:4326", "EPSG:3405");
-    to_utm.transform(x.data(), y.data(), x.size());
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      out.xy.push_back({x[i], y[i]});
-      out.z.push_back(terrain(x[i] - x[0], y[i] - y[0]));
-    }
+    out.xy = site::projected_lattice(1000);
+    for (const geo::XY& p : out.xy) out.z.push_back(terrain(p.x - out.xy.front().x, p.y - out.xy.front().y));
     return out;
   }();
   return s;

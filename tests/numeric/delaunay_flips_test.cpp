@@ -14,7 +14,7 @@
 #include <set>
 #include <vector>
 
-#include "support/sample_lattice.h"
+#include "site/sample_lattice.h"
 
 namespace rc::numeric {
 namespace {
@@ -90,7 +90,7 @@ void expect_settled(std::span<const XY> pts, std::span<const Triangle> tris, std
 
 // A projected lattice moved near the origin.
 std::vector<XY> projected_lattice(std::size_t side) {
-  std::vector<XY> out = test::projected_lattice(side);
+  std::vector<XY> out = site::projected_lattice(side);
   for (XY& p : out) p = {p.x - 580000, p.y - 2320000};
   return out;
 }

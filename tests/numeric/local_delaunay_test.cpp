@@ -17,7 +17,7 @@
 
 #include "base/work_pool.h"
 #include "numeric/terrain.h"
-#include "support/sample_lattice.h"
+#include "site/sample_lattice.h"
 
 namespace rc::numeric {
 namespace {
@@ -55,7 +55,7 @@ Samples uniform(int n, double size, unsigned seed) {
 // and moved near the origin, rounded heights: the cells of four samples on
 // one circle to Qhull's precision.
 Samples projected(int n) {
-  const std::vector<XY> lattice = test::projected_lattice(static_cast<std::size_t>(n));
+  const std::vector<XY> lattice = site::projected_lattice(static_cast<std::size_t>(n));
   Samples s;
   for (const XY& p : lattice) s.add({p.x - lattice[0].x, p.y - lattice[0].y});
   for (double& z : s.z) z = std::round(z * 100) / 100;

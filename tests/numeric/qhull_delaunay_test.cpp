@@ -19,7 +19,7 @@ extern "C" {
 #include <vector>
 
 #include "numeric/numeric_error.h"
-#include "support/sample_lattice.h"
+#include "site/sample_lattice.h"
 
 namespace rc::numeric {
 namespace {
@@ -76,7 +76,7 @@ size_t merged_facets(const std::vector<XY>& pts) {
   return n;
 }
 
-using test::projected_lattice;
+using site::projected_lattice;
 
 // Random positions in a 70 m x 45 m box rounded to whole metres: points on
 // a lattice with gaps, and many positions given twice or more.

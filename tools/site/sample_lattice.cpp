@@ -1,8 +1,8 @@
-#include "support/sample_lattice.h"
+#include "site/sample_lattice.h"
 
 #include "geo/proj.h"
 
-namespace rc::test {
+namespace rc::site {
 
 std::vector<geo::XY> projected_lattice(std::size_t side) {
   std::vector<double> x, y;
@@ -20,4 +20,4 @@ std::vector<geo::XY> projected_lattice(std::size_t side) {
   return out;
 }
 
-}  // namespace rc::test
+}  // namespace rc::site
