@@ -27,18 +27,10 @@
 
 namespace {
 
-using rc::bench::build_site;
-using rc::bench::kAdaptiveAnswers;
-using rc::bench::kFixedAnswers;
-using rc::bench::BuildOutcome;
-using rc::bench::peak_memory;
+using namespace rc::bench;
 
 const std::vector<std::string> kMeshFixed = {"3405", "V1", "yes", "1", "yes", "2,0.7"};
 const std::vector<std::string> kContours = {"3405", "V1", "no", "1", "no", "no"};
-
-void check(benchmark::State& state, const BuildOutcome& b) {
-  if (!b.ended) state.SkipWithError("a build did not end with its final item");
-}
 
 void BM_SmallParcelOnBigSite(benchmark::State& state) {
   rc::site::HillSiteSpec spec;
@@ -55,8 +47,8 @@ void BM_SmallParcelOnBigSite(benchmark::State& state) {
     state.counters["cut_ms"] = on_cut.seconds * 1000;
     state.counters["ratio"] = on_big.seconds / on_cut.seconds;
     state.counters["errors"] = on_big.errors + on_cut.errors;
-    check(state, on_cut);
-    check(state, on_big);
+    check_ended(state, on_cut);
+    check_ended(state, on_big);
   }
   state.counters["samples"] = static_cast<double>(big.samples.size());
   state.counters["cut_samples"] = static_cast<double>(cut.samples.size());
@@ -73,7 +65,7 @@ void BM_HugeParcelContours(benchmark::State& state) {
     const BuildOutcome b = build_site(site, kContours);
     state.SetIterationTime(b.seconds);
     state.counters["errors"] = b.errors;
-    check(state, b);
+    check_ended(state, b);
   }
   peak_memory(state);
 }
@@ -88,7 +80,7 @@ void BM_WholeParcelFixed(benchmark::State& state) {
     const BuildOutcome b = build_site(site, kFixedAnswers);
     state.SetIterationTime(b.seconds);
     state.counters["errors"] = b.errors;
-    check(state, b);
+    check_ended(state, b);
   }
   rc::base::WorkPool::shared().set_thread_limit(0);
   state.counters["samples"] = static_cast<double>(site.samples.size());

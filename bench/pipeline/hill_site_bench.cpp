@@ -22,12 +22,7 @@
 
 namespace {
 
-using rc::bench::build_site;
-using rc::bench::kAdaptiveAnswers;
-using rc::bench::kFixedAnswers;
-using rc::bench::BuildOutcome;
-using rc::bench::peak_memory;
-
+using namespace rc::bench;
 
 void BM_AdaptiveVsFixed(benchmark::State& state) {
   rc::site::HillSiteSpec spec;
@@ -42,7 +37,8 @@ void BM_AdaptiveVsFixed(benchmark::State& state) {
     state.counters["ratio"] = adaptive.seconds / fixed.seconds;
     state.counters["levels"] = adaptive.levels;
     state.counters["errors"] = adaptive.errors;
-    if (!adaptive.ended || !fixed.ended) state.SkipWithError("a build did not end with its final item");
+    check_ended(state, fixed);
+    check_ended(state, adaptive);
   }
   peak_memory(state);
 }
@@ -63,7 +59,7 @@ void time_adaptive(benchmark::State& state, const rc::site::HillSite& site) {
     state.SetIterationTime(adaptive.seconds);
     state.counters["levels"] = adaptive.levels;
     state.counters["errors"] = adaptive.errors;
-    if (!adaptive.ended) state.SkipWithError("the build did not end with its final item");
+    check_ended(state, adaptive);
   }
   peak_memory(state);
 }

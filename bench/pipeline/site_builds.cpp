@@ -61,6 +61,10 @@ BuildOutcome build_site(const site::HillSite& site, const std::vector<std::strin
   return out;
 }
 
+void check_ended(benchmark::State& state, const BuildOutcome& b) {
+  if (!b.ended) state.SkipWithError("a build did not end with its final item");
+}
+
 void peak_memory(benchmark::State& state) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -29,6 +29,9 @@ inline const std::vector<std::string> kAdaptiveAnswers = {"3405", "V1", "no", "1
 // the build's alone.
 BuildOutcome build_site(const site::HillSite& site, const std::vector<std::string>& answers);
 
+// Fails the benchmark when the build did not end with its final item.
+void check_ended(benchmark::State& state, const BuildOutcome& b);
+
 // The process's peak memory so far as the counter "peak_MB".
 void peak_memory(benchmark::State& state);
 
