@@ -537,11 +537,14 @@ ContourSet trace_contours(const Grid& X, const Grid& Y, const Grid& Z, std::span
   ContourSet cs;
   cs.levels.assign(levels.begin(), levels.end());
   // Each level looks only at the cells that reach it (the same lines as a
-  // scan of the whole grid); the levels are traced side by side.
+  // scan of the whole grid); the levels are traced side by side, each thread
+  // keeping its visited bits from one level to the next.
   const LevelIndex index(Z, whole_grid(Z));
-  cs.allsegs = base::parallel_map(levels.size(), [&](std::size_t i) {
-    return Tracer(X, Y, Z, levels[i], options).run(index.cells_near(levels[i]), index.cells_always());
-  });
+  cs.allsegs = base::parallel_map_with(
+      levels.size(), [] { return TraceScratch{}; },
+      [&](TraceScratch& scratch, std::size_t i) {
+        return Tracer(X, Y, Z, levels[i], options, &scratch).run(index.cells_near(levels[i]), index.cells_always());
+      });
   return cs;
 }
 
