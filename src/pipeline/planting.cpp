@@ -31,11 +31,18 @@ std::string sweep_spacing(const design::RowPlantingParams& p, const design::Swee
   return text;
 }
 
+// Names what the parcel's layout would pass: its row pieces and labels, or,
+// when only its sweep lines are too many (a sweep that reaches no row has no
+// piece and no label to name), those.
 std::string parcel_too_large(const std::string& name, const std::string& spacing, const design::LayoutEstimate& e) {
-  return "Lỗi phân luống cho " + name + ": " + spacing + " quá nhỏ so với lô, cần khoảng " +
-         base::format_fixed(e.pieces, 0) + " đoạn hàng và " + base::format_fixed(e.labels, 0) + " nhãn (tối đa " +
-         base::format_fixed(design::kMaxParcelWork, 0) + " đoạn hàng cho một lô, mỗi nhãn tính " +
-         base::format_real(design::kLabelWork) + " đoạn). Bỏ qua lô này.";
+  const std::string need =
+      e.work() <= design::kMaxParcelWork
+          ? base::format_fixed(e.lines, 0) + " đường quét (tối đa " + base::format_fixed(design::kMaxSweepLines, 0) +
+                " đường quét cho một lô)"
+          : base::format_fixed(e.pieces, 0) + " đoạn hàng và " + base::format_fixed(e.labels, 0) + " nhãn (tối đa " +
+                base::format_fixed(design::kMaxParcelWork, 0) + " đoạn hàng cho một lô, mỗi nhãn tính " +
+                base::format_real(design::kLabelWork) + " đoạn)";
+  return "Lỗi phân luống cho " + name + ": " + spacing + " quá nhỏ so với lô, cần khoảng " + need + ". Bỏ qua lô này.";
 }
 
 struct PlantingRun {

@@ -594,6 +594,19 @@ TEST(PlantingRun, AParcelTooLargeForItsSpacingIsSkippedWithAnError) {
   EXPECT_FALSE(fs::exists(b.file(kBatchText)));  // one record only
 }
 
+// Beds of 300,001 rows at 20 m centres over Lô 1: 1,500,005 sweep lines, past
+// the most, and a first row 5 km off, so no line reaches the parcel: the
+// refusal names the sweep lines, not a count of 0 pieces.
+TEST(PlantingRun, TooManySweepLinesAreNamedInTheRefusal) {
+  PlantingBuild b({"4326", "V1", "bed_width=3;edge_margin=0;center_dist=20;row_spacing=0.00001;first_row_dist=5000"}, {1});
+  const auto items = planting_items(b.run);
+  ASSERT_GE(items.size(), 4u);
+  EXPECT_EQ(items[3],
+            "error: Lỗi phân luống cho Lô 1: khoảng cách tim luống 20.0 m và hàng cách hàng 1e-05 m (300001 hàng mỗi "
+            "luống) quá nhỏ so với lô, cần khoảng 1500005 đường quét (tối đa 1000000 đường quét cho một lô). Bỏ qua "
+            "lô này.");
+}
+
 TEST(PlantingRun, AReportThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
   PlantingBuild b({"4326", "V1"}, {1, 2}, farm(), [](const fs::path& folder) {
     // A folder stands where the text report goes: it cannot be replaced.
