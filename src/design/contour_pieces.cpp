@@ -283,13 +283,13 @@ const std::vector<geo::Geom>& PolygonContours::at(double z) { return level(z).pi
 
 const std::vector<geo::Geom>& PolygonContours::at(double z, double step) {
   base::WorkPool& pool = base::WorkPool::shared();
-  const std::size_t ahead = std::min(kAhead, pool.lanes());
-  if (ahead > 1 && clipper_ && !levels_.contains(key_of(z))) {
+  const std::size_t ahead = std::min(kAhead, pool.threads());
+  if (ahead > 1 && clipper_ && !levels_.contains(key_of(z)) && !ahead_.contains(z)) {
     // The levels the search reaches from z, by its own additions.
     std::vector<double> zs;
     double next = z;
     for (std::size_t k = 0; k < ahead; ++k, next += step) {
-      if (!levels_.contains(key_of(next))) zs.push_back(next);
+      if (!levels_.contains(key_of(next)) && !ahead_.contains(next)) zs.push_back(next);
     }
     if (cutting_wkb_.empty()) cutting_wkb_ = cutting_.wkb();
     lanes_.resize(std::max(lanes_.size(), pool.lanes()));
@@ -300,7 +300,7 @@ const std::vector<geo::Geom>& PolygonContours::at(double z, double step) {
       Level l;
       for (const std::vector<geo::XY>& piece : traced[i]) l.pieces.push_back(geos.line_string(piece));
       ++traces_;
-      levels_.emplace(key_of(zs[i]), std::move(l));
+      ahead_.emplace(zs[i], std::move(l));
     }
   }
   return at(z);
@@ -335,6 +335,7 @@ const geo::Prepared& PolygonContours::prepared_united(double z) {
 
 void PolygonContours::forget_above(double z) {
   std::erase_if(levels_, [z](const auto& level) { return level.first > z; });
+  std::erase_if(ahead_, [z](const auto& level) { return level.first > z; });
 }
 
 double PolygonContours::key_of(double z) const {
@@ -349,6 +350,7 @@ PolygonContours::Level& PolygonContours::level(double z) {
   const double key = key_of(z);
   auto it = levels_.find(key);
   if (it != levels_.end()) return it->second;
+  if (auto traced = ahead_.extract(z)) return levels_.emplace(key, std::move(traced.mapped())).first->second;
   ++traces_;
   Level l;
   l.pieces = take(z);

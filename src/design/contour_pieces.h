@@ -113,7 +113,8 @@ class PolygonContours {
   // when z is not traced yet, it and the levels that follow it are traced
   // together, on the build's share of the cores (each thread with its own
   // GEOS context and copy of the cutting polygon), as many as can run at
-  // once (at most kAhead).
+  // once (at most kAhead). The pieces at every z are those at() gives
+  // without tracing ahead.
   static constexpr std::size_t kAhead = 8;
   const std::vector<geo::Geom>& at(double z, double step);
   // The same pieces traced now and handed over, not kept (for a scan that
@@ -154,6 +155,11 @@ class PolygonContours {
   std::optional<numeric::LevelIndex> cells_;  // of the cutting polygon's window
   std::optional<std::pair<double, double>> lattice_;  // origin, step
   std::unordered_map<double, Level> levels_;         // by lattice point, or by z off the lattice
+  // Levels traced ahead and not yet asked for, by their very z: one joins
+  // levels_ when at() asks for that z, so that a lattice point keeps the
+  // pieces of the first z asked for there, however far the search traced
+  // ahead (and so on however many threads).
+  std::unordered_map<double, Level> ahead_;
   std::size_t traces_ = 0;
   std::size_t lookups_ = 0;
   std::string cutting_wkb_;                   // for the lanes' copies

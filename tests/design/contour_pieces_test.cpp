@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/work_pool.h"
 #include "geo/geos.h"
 #include "numeric/terrain.h"
 
@@ -319,6 +320,37 @@ TEST_F(ContourPieces, LevelsOnTheLatticeShareOneTrace) {
   ASSERT_EQ(taken.size(), first->size());
   EXPECT_EQ(taken.front().coords(), first->front().coords());
   EXPECT_EQ(contours.traces(), 3u);
+}
+
+// Levels traced ahead on the pool's threads do not decide which z of a
+// lattice point is traced: a point keeps the pieces of the first z asked for
+// there, as on one thread, where nothing is traced ahead. Here the search
+// goes down by steps of 0.1 from 20.17 and the point 19.87 is then asked for
+// as 20.37 - 0.5, a few ulps off the z the steps reach.
+TEST_F(ContourPieces, LevelsTracedAheadKeepTheFirstZAskedFor) {
+  base::WorkPool& pool = base::WorkPool::shared();
+  if (pool.lanes() < 2) GTEST_SKIP() << "one thread: nothing is traced ahead";
+  const auto g = grid([](double x, double y) { return 0.3 * x + 0.1 * y; });
+  const geo::Geom area = box(10, 10, 90, 90);
+  double stepped = 20.17;
+  for (int i = 0; i < 3; ++i) stepped -= 0.1;
+  const double asked = 20.37 - 0.5;
+  ASSERT_NE(stepped, asked);
+  PolygonContours probe(g, area, "offset");
+  ASSERT_NE(probe.take(stepped).front().coords(), probe.take(asked).front().coords()) << "the two z trace apart";
+
+  std::vector<std::vector<XY>> got[2];
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{0}}) {
+    pool.set_thread_limit(threads);
+    PolygonContours contours(g, area, "offset");
+    contours.share_levels_on(20.37, 0.05);
+    contours.at(20.17, -0.1);  // and, on the pool, the levels below it
+    for (const geo::Geom& piece : contours.at(asked)) got[threads].push_back(piece.coords());
+  }
+  pool.set_thread_limit(0);
+  ASSERT_FALSE(got[1].empty());
+  EXPECT_TRUE(got[0] == got[1]) << "the pieces at " << asked << " depend on the levels traced ahead";
+  EXPECT_TRUE(got[1].front() == probe.take(asked).front().coords()) << "not the pieces of the z asked for";
 }
 
 TEST(LengthKey, LongestPieceIsTheFirstOfTheGreatestLength) {
