@@ -49,7 +49,6 @@ class WorkPool {
   WorkPool(const WorkPool&) = delete;
   WorkPool& operator=(const WorkPool&) = delete;
 
-  std::size_t workers() const { return workers_.size(); }
   // The threads a call may use at most: the caller and limit - 1 workers
   // (0: all workers). For measuring the work on fewer cores.
   void set_thread_limit(std::size_t limit);

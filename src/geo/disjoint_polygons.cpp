@@ -15,7 +15,7 @@ Geom DisjointPolygons::less_held(const Geom& g) const {
     if (prepared->intersects(held_[i])) near.push_back(&held_[i]);
   }
   if (near.empty()) return polygonal_part(g.clone());
-  return polygonal_part(g.difference(near.size() == 1 ? near.front()->clone() : geos_->union_of(near)));
+  return polygonal_part(near.size() == 1 ? g.difference(*near.front()) : g.difference(geos_->union_of(near)));
 }
 
 void DisjointPolygons::add(Geom g) {

@@ -450,8 +450,8 @@ constexpr std::size_t kMaxBucketsPerCell = 64;
 
 LevelIndex::LevelIndex(const Grid& Z, const CellWindow& window) {
   const CellWindow all = whole_grid(Z);
-  window_ = {window.r0, std::min(window.r1, all.r1), window.c0, std::min(window.c1, all.c1)};
-  if (window_.r0 >= window_.r1 || window_.c0 >= window_.c1) return;
+  const CellWindow cut{window.r0, std::min(window.r1, all.r1), window.c0, std::min(window.c1, all.c1)};
+  if (cut.r0 >= cut.r1 || cut.c0 >= cut.c1) return;
   const std::size_t nc = Z.cols();
   // The heights cell (r, c) spans; false for a cell with two missing corners
   // or more, a hole that no line crosses. One with a single missing corner is
@@ -473,8 +473,8 @@ LevelIndex::LevelIndex(const Grid& Z, const CellWindow& window) {
   // Calls f(cell, lo, hi) for every cell of the window that is no hole, row
   // by row: three passes over the heights instead of a list of every cell.
   const auto each_cell = [&](auto&& f) {
-    for (std::size_t r = window_.r0; r < window_.r1; ++r) {
-      for (std::size_t c = window_.c0; c < window_.c1; ++c) {
+    for (std::size_t r = cut.r0; r < cut.r1; ++r) {
+      for (std::size_t c = cut.c0; c < cut.c1; ++c) {
         double lo, hi;
         if (span_of(r, c, lo, hi)) f(static_cast<std::uint32_t>(r * (nc - 1) + c), lo, hi);
       }

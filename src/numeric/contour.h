@@ -86,7 +86,6 @@ class LevelIndex {
  public:
   LevelIndex(const Grid& Z, const CellWindow& window);
 
-  const CellWindow& window() const { return window_; }
   // Every cell of the window that level crosses (cells as
   // r * (columns - 1) + c), and maybe others.
   std::span<const std::uint32_t> cells_near(double level) const;
@@ -95,7 +94,6 @@ class LevelIndex {
   std::span<const std::uint32_t> cells_always() const { return always_; }
 
  private:
-  CellWindow window_;
   double z0_ = 0, width_ = 1;
   std::vector<std::size_t> starts_;  // bucket k holds cells_[starts_[k] .. starts_[k + 1])
   std::vector<std::uint32_t> cells_;
