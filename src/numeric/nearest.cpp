@@ -2,11 +2,13 @@
 
 #include <nanoflann.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "base/work_pool.h"
 #include "numeric/numeric_error.h"
 
 namespace rc::numeric {
@@ -55,6 +57,48 @@ class FirstNearest {
   double best_ = 0;
   double worst_ = std::numeric_limits<double>::infinity();
   std::uint32_t index_ = 0;
+};
+
+// Keeps the k best samples at a distance above zero, nearest first; among
+// equal distances the lower index. worstDist() is the k-th distance once k
+// are held, so the tree prunes as its own k-nearest search does.
+class NearestOthers {
+ public:
+  using DistanceType = double;
+  using IndexType = std::uint32_t;
+  using CountType = std::size_t;
+
+  explicit NearestOthers(std::size_t k) : k_(k) { best_.reserve(k + 1); }
+
+  bool full() const { return best_.size() == k_; }
+  CountType size() const { return best_.size(); }
+  bool addPoint(double dist, std::uint32_t index) {
+    if (!(dist > 0)) return true;
+    const Entry e{dist, index};
+    const auto before = [](const Entry& a, const Entry& b) {
+      return a.dist < b.dist || (a.dist == b.dist && a.index < b.index);
+    };
+    if (full() && !before(e, best_.back())) return true;
+    best_.insert(std::upper_bound(best_.begin(), best_.end(), e, before), e);
+    if (best_.size() > k_) best_.pop_back();
+    return true;
+  }
+  // One ulp above the k-th distance, so that the tree still offers samples
+  // at exactly that distance (a lower index may win the tie).
+  double worstDist() const {
+    return full() ? std::nextafter(best_.back().dist, std::numeric_limits<double>::infinity())
+                  : std::numeric_limits<double>::infinity();
+  }
+
+  struct Entry {
+    double dist;
+    std::uint32_t index;
+  };
+  const std::vector<Entry>& best() const { return best_; }
+
+ private:
+  std::size_t k_;
+  std::vector<Entry> best_;
 };
 
 }  // namespace
@@ -110,6 +154,32 @@ std::optional<std::size_t> NearestLookup::nearest_index(geo::XY p) const {
   const long k = find_nearest(impl_->tree.get(), p);
   if (k < 0) return std::nullopt;
   return impl_->src[static_cast<std::size_t>(k)];
+}
+
+SampleNeighbours NearestLookup::neighbours(std::size_t k) const {
+  SampleNeighbours out;
+  out.k = k;
+  if (!impl_ || !impl_->tree || k == 0) return out;
+  const std::size_t n = impl_->cloud.pts.size();
+  out.sample = impl_->src;
+  out.index.assign(n * k, SampleNeighbours::kNone);
+  out.distance.assign(n * k, std::numeric_limits<double>::infinity());
+  constexpr std::size_t kRowsPerPart = 4096;
+  base::WorkPool::shared().run((n + kRowsPerPart - 1) / kRowsPerPart, [&](std::size_t part, std::size_t) {
+    const std::size_t end = std::min(n, (part + 1) * kRowsPerPart);
+    for (std::size_t row = part * kRowsPerPart; row < end; ++row) {
+      NearestOthers found(k);
+      const geo::XY p = impl_->cloud.pts[row];
+      const double q[2] = {p.x, p.y};
+      impl_->tree->findNeighbors(found, q, nanoflann::SearchParams());
+      for (std::size_t j = 0; j < found.best().size(); ++j) {
+        out.index[row * k + j] = found.best()[j].index;
+        // The tree works in squared distances.
+        out.distance[row * k + j] = std::sqrt(found.best()[j].dist);
+      }
+    }
+  });
+  return out;
 }
 
 double NearestLookup::height_at(geo::XY p) const {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "geo/feature.h"
 
@@ -25,6 +27,23 @@ class HeightLookup {
 // Samples whose height or position is not a finite number are left out.
 // Tie rule: of samples equally near to the query (repeated positions
 // included), the one that comes first in input order answers.
+// The nearest neighbours of each sample of a set, as
+// NearestLookup::neighbours gives them. Rows follow the kept samples in input
+// order; a row has k entries, the last ones empty (kNone, infinite distance)
+// where the set holds fewer other positions.
+struct SampleNeighbours {
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  std::size_t k = 0;
+  std::vector<std::size_t> sample;   // input index of each row's sample
+  std::vector<std::uint32_t> index;  // row-major rows x k: the neighbours' rows
+  std::vector<double> distance;      // the same shape: their plan distances
+
+  std::size_t rows() const { return sample.size(); }
+  std::span<const std::uint32_t> of(std::size_t row) const { return {index.data() + row * k, k}; }
+  std::span<const double> distances_of(std::size_t row) const { return {distance.data() + row * k, k}; }
+};
+
 class NearestLookup final : public HeightLookup {
  public:
   // xy and z are parallel (same length, else NumericError).
@@ -42,6 +61,12 @@ class NearestLookup final : public HeightLookup {
 
   // Height of the nearest sample; NaN when nearest_index gives nothing.
   double height_at(geo::XY p) const override;
+
+  // For every kept sample, the k kept samples nearest to it in plan,
+  // nearest first (of equal distances the first in input order), not
+  // counting samples at exactly its own position (itself and repeats of
+  // it). Worked out on the pool's threads.
+  SampleNeighbours neighbours(std::size_t k) const;
 
  private:
   struct Impl;

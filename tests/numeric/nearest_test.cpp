@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <limits>
 #include <random>
 #include <vector>
@@ -106,6 +109,85 @@ TEST(NearestLookup, SkipsSamplesWithoutAHeightAndAnswersNaNWithoutSamples) {
   EXPECT_TRUE(std::isnan(none.height_at({0, 0})));
   EXPECT_FALSE(none.nearest_index({0, 0}).has_value());
   EXPECT_THROW(NearestLookup(pts, std::vector<double>{1}), NumericError);
+}
+
+
+// The k nearest other positions of sample `row` the slow way: (distance, row)
+// pairs, nearest first, lower row first among equals, repeats of its own
+// position left out.
+std::vector<std::pair<double, uint32_t>> brute_neighbours(const std::vector<XY>& pts, size_t row, size_t k) {
+  std::vector<std::pair<double, uint32_t>> all;
+  for (size_t j = 0; j < pts.size(); ++j) {
+    const double d = std::hypot(pts[j].x - pts[row].x, pts[j].y - pts[row].y);
+    if (d > 0) all.push_back({d, static_cast<uint32_t>(j)});
+  }
+  const size_t keep = std::min(k, all.size());
+  std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(keep), all.end());
+  all.resize(keep);
+  return all;
+}
+
+TEST(SampleNeighbours, SmallSetsGiveTheNearestOtherPositionsInOrder) {
+  struct Case {
+    const char* what;
+    std::vector<XY> pts;
+    size_t k;
+    size_t row;
+    std::vector<uint32_t> want;
+  };
+  const Case cases[] = {
+      {"a row of samples: both sides at one step, then two steps", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 3, 1, {0, 2, 3}},
+      {"equal distances go to the lower row", {{0, 0}, {0, 1}, {1, 0}, {-1, 0}, {0, -1}}, 4, 0, {1, 2, 3, 4}},
+      {"a repeated position is not a neighbour of itself", {{0, 0}, {5, 0}, {0, 0}, {0, 2}}, 2, 0, {3, 1}},
+      {"fewer other positions than k leave the row's end empty",
+       {{0, 0}, {1, 1}},
+       3,
+       0,
+       {1, SampleNeighbours::kNone, SampleNeighbours::kNone}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const NearestLookup near(c.pts, std::vector<double>(c.pts.size(), 0.0));
+    const SampleNeighbours nb = near.neighbours(c.k);
+    ASSERT_EQ(nb.rows(), c.pts.size());
+    const auto got = nb.of(c.row);
+    ASSERT_EQ(got.size(), c.want.size());
+    for (size_t j = 0; j < c.want.size(); ++j) EXPECT_EQ(got[j], c.want[j]) << "neighbour " << j;
+    if (c.want.back() == SampleNeighbours::kNone) {
+      EXPECT_TRUE(std::isinf(nb.distances_of(c.row).back()));
+    }
+  }
+}
+
+TEST(SampleNeighbours, RowsFollowTheKeptSamplesAndMatchBruteForceBeyondOnePart) {
+  // More samples than one part of the pool's work (4096 rows), on a coarse
+  // lattice so that ties are common, and a sample without a height that is
+  // left out.
+  std::mt19937_64 rng(11);
+  std::uniform_int_distribution<int> u(0, 120);
+  std::vector<XY> pts;
+  std::vector<double> z;
+  for (int i = 0; i < 9000; ++i) {
+    pts.push_back({u(rng) * 0.5, u(rng) * 0.5});
+    z.push_back(i == 17 ? kNaN : 0.0);
+  }
+  const NearestLookup near(pts, z);
+  const SampleNeighbours nb = near.neighbours(4);
+  ASSERT_EQ(nb.rows(), pts.size() - 1);
+  EXPECT_EQ(nb.sample[16], 16u);
+  EXPECT_EQ(nb.sample[17], 18u);
+  std::vector<XY> kept;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    if (i != 17) kept.push_back(pts[i]);
+  }
+  for (size_t row = 0; row < kept.size(); row += 7) {
+    const auto want = brute_neighbours(kept, row, 4);
+    ASSERT_EQ(want.size(), 4u);
+    for (size_t j = 0; j < 4; ++j) {
+      ASSERT_EQ(nb.of(row)[j], want[j].second) << "row " << row << " neighbour " << j;
+      ASSERT_DOUBLE_EQ(nb.distances_of(row)[j], want[j].first);
+    }
+  }
 }
 
 }  // namespace
