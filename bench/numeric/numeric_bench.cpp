@@ -14,6 +14,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numbers>
+#include <utility>
+#include <vector>
 
 #include "bench_data.h"
 #include "numeric/contour.h"
@@ -191,6 +194,49 @@ void BM_FilledGrid_Parcel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FilledGrid_Parcel)->Unit(benchmark::kMillisecond);
+
+// Samples as step 1 writes them for a parcel of about 1,000 ha at 10 m: the
+// lattice strictly inside an octagon (100,000 nodes) and then its corners,
+// which the Delaunay triangulation joins to the lattice by long slivers along
+// every edge. The surface from them: the triangulation with its judgement of
+// which triangles give heights, and the filled 2 m grid over the parcel,
+// whose strip along the edges takes the fill.
+std::pair<std::vector<geo::XY>, std::vector<double>> step1_parcel_samples() {
+  constexpr double kRadius = 1'880.0, kStep = 10.0;
+  std::vector<geo::XY> ring;
+  for (int k = 0; k < 8; ++k) {
+    const double a = k * std::numbers::pi / 4 + 0.3;
+    ring.push_back({kRadius * std::cos(a), kRadius * std::sin(a)});
+  }
+  const auto inside = [&](geo::XY p) {
+    for (int k = 0; k < 8; ++k) {
+      const geo::XY a = ring[k], b = ring[(k + 1) % 8];
+      if ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x) <= 0) return false;
+    }
+    return true;
+  };
+  std::vector<geo::XY> xy;
+  std::vector<double> z;
+  for (double y = -kRadius; y <= kRadius; y += kStep) {
+    for (double x = -kRadius; x <= kRadius; x += kStep) {
+      if (inside({x, y})) xy.push_back({x, y});
+    }
+  }
+  xy.insert(xy.end(), ring.begin(), ring.end());
+  for (const geo::XY& p : xy) z.push_back(terrain(p.x + kRadius, p.y + kRadius));
+  return {xy, z};
+}
+
+void BM_Step1Samples_100k_Surface(benchmark::State& state) {
+  const auto [xy, z] = step1_parcel_samples();
+  state.counters["samples"] = static_cast<double>(xy.size());
+  for (auto _ : state) {
+    const SampleHeights h(xy, z);
+    const TerrainGrid g = h.filled_grid({-1'880, -1'880, 1'880, 1'880}, 2.0);
+    benchmark::DoNotOptimize(g.ZI.data());
+  }
+}
+BENCHMARK(BM_Step1Samples_100k_Surface)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace rc::numeric::bench

@@ -113,7 +113,7 @@ double grid_candidate_count(const Geometry& g, double step_m) {
   return l.lons.length() * l.lats.length();
 }
 
-std::vector<XY> scatter_grid(const Geometry& g, double step_m) {
+GridScatter scatter_grid_parts(const Geometry& g, double step_m) {
   check_spacing(step_m);
   Geos ctx;
   const Geom area = working_area(ctx, g);
@@ -121,7 +121,7 @@ std::vector<XY> scatter_grid(const Geometry& g, double step_m) {
   const double candidates = l.lons.length() * l.lats.length();
   if (candidates > kMaxStep1Points) refuse_count(step_m, candidates);
 
-  std::vector<XY> out;
+  GridScatter out;
   {
     const geo::Prepared prepared(area);
     std::vector<double> lons(l.lons.count);
@@ -129,16 +129,20 @@ std::vector<XY> scatter_grid(const Geometry& g, double step_m) {
     for (size_t j = 0; j < l.lats.count; ++j) {
       const double lat = l.lats.at(j);
       for (const double lon : lons) {
-        if (prepared.contains_xy(lon, lat)) out.push_back({lon, lat});
+        if (prepared.contains_xy(lon, lat)) out.points.push_back({lon, lat});
       }
     }
   }
+  out.inner = out.points.size();
   if (area.type_id() == GEOS_POLYGON) {
     const std::vector<XY> ring = area.coords();
-    out.insert(out.end(), ring.begin(), ring.end());
+    out.points.insert(out.points.end(), ring.begin(), ring.end());
+    out.has_ring = true;
   }
   return out;
 }
+
+std::vector<XY> scatter_grid(const Geometry& g, double step_m) { return scatter_grid_parts(g, step_m).points; }
 
 std::vector<XY> scatter_line(const Geometry& g, double step_m) {
   check_spacing(step_m);
@@ -221,7 +225,20 @@ std::string sample_points_kml(std::string_view folder_label, const std::vector<X
 bool execute_step1_batch(const std::string& kml_path, const std::string& name, const Geometry& geom,
                          const std::string& mode, double step_m, const LogSink& log, Step1WrittenNames* written) {
   try {
-    const std::vector<XY> points = scatter_points(geom, mode, step_m);
+    std::vector<XY> points;
+    if (mode == "grid") {
+      GridScatter grid = scatter_grid_parts(geom, step_m);
+      // An area narrower than the spacing gets only its ring: its heights
+      // would rest on its corners alone.
+      if (grid.has_ring && grid.inner == 0) {
+        const std::string spacing = step_m == std::trunc(step_m) ? base::format_fixed(step_m, 0) : base::format_real(step_m);
+        log("Cảnh báo: lưới " + spacing + " m không có điểm nào bên trong " + name +
+            " (chỉ có các đỉnh); hãy rải dày hơn.");
+      }
+      points = std::move(grid.points);
+    } else {
+      points = scatter_line(geom, step_m);
+    }
     if (points.empty()) {
       log("   ! Không tạo được điểm nào cho " + name);
       return false;

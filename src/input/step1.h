@@ -47,6 +47,15 @@ inline constexpr double kMetresPerDegreeLon = 111320.0;
 // a spacing that is not a positive finite number, or too many nodes.
 std::vector<geo::XY> scatter_grid(const geo::Geometry& g, double step_m);
 
+// scatter_grid's points, and how many of them are lattice nodes inside the
+// area (the first ones; the ring's vertices follow).
+struct GridScatter {
+  std::vector<geo::XY> points;
+  std::size_t inner = 0;
+  bool has_ring = false;
+};
+GridScatter scatter_grid_parts(const geo::Geometry& g, double step_m);
+
 // Points evenly spaced along the feature's line (a polygon's ring), both ends
 // included: the whole part of length / spacing, at least 1, plus one points,
 // found in one walk along the line. Throws for a point, for a line with a

@@ -20,7 +20,7 @@ std::vector<double> whole(std::span<const geo::XY> xy, std::span<const double> z
     throw NumericError("không dựng được lưới tam giác từ các điểm cao độ: cần ít nhất ba điểm không thẳng hàng (có " +
                        std::to_string(lin.size()) + " điểm dùng được).");
   }
-  return lin.at(at);
+  return lin.filled_at(at);
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ LineHeights linear_heights_along(std::span<const geo::XY> xy, std::span<const do
                        ") của các điểm mẫu không khớp.");
   }
   if (const std::optional<LinearInterpolator> near = local_delaunay(xy, z, {at, {}})) {
-    return {near->at(at), near->size()};
+    return {near->filled_at(at), near->size()};
   }
   return {whole(xy, z, at), xy.size()};
 }

@@ -1,6 +1,8 @@
-// Linear heights at positions along a line (a road's centre points, a
-// profile every metre) from the Delaunay triangulation of the elevation
-// samples, without triangulating samples far from the line: the samples
+// Heights at positions along a line (a road's centre points, a profile every
+// metre) from the Delaunay triangulation of the elevation samples, linear
+// where a triangle joins neighbouring samples and the fill from the nearest
+// samples elsewhere (delaunay.h), without triangulating samples far from the
+// line: the samples
 // within a band around the positions are triangulated where that gives the
 // same answers (local_delaunay.h), all of them elsewhere.
 #pragma once
@@ -14,7 +16,7 @@
 namespace rc::numeric {
 
 struct LineHeights {
-  std::vector<double> z;        // linear height at each position; NaN outside the hull
+  std::vector<double> z;        // the height at each position (LinearInterpolator::filled_at)
   std::size_t triangulated = 0;  // how many samples the answer was triangulated from
 };
 

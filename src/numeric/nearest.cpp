@@ -59,21 +59,22 @@ class FirstNearest {
   std::uint32_t index_ = 0;
 };
 
-// Keeps the k best samples at a distance above zero, nearest first; among
-// equal distances the lower index. worstDist() is the k-th distance once k
-// are held, so the tree prunes as its own k-nearest search does.
-class NearestOthers {
+// Keeps the k best samples, nearest first; among equal distances the lower
+// index. With skip_own, samples at distance zero (the query's own position)
+// are passed over. worstDist() is the k-th distance once k are held, so the
+// tree prunes as its own k-nearest search does.
+class NearestK {
  public:
   using DistanceType = double;
   using IndexType = std::uint32_t;
   using CountType = std::size_t;
 
-  explicit NearestOthers(std::size_t k) : k_(k) { best_.reserve(k + 1); }
+  NearestK(std::size_t k, bool skip_own) : k_(k), skip_own_(skip_own) { best_.reserve(k + 1); }
 
   bool full() const { return best_.size() == k_; }
   CountType size() const { return best_.size(); }
   bool addPoint(double dist, std::uint32_t index) {
-    if (!(dist > 0)) return true;
+    if (skip_own_ && !(dist > 0)) return true;
     const Entry e{dist, index};
     const auto before = [](const Entry& a, const Entry& b) {
       return a.dist < b.dist || (a.dist == b.dist && a.index < b.index);
@@ -98,6 +99,7 @@ class NearestOthers {
 
  private:
   std::size_t k_;
+  bool skip_own_;
   std::vector<Entry> best_;
 };
 
@@ -168,7 +170,7 @@ SampleNeighbours NearestLookup::neighbours(std::size_t k) const {
   base::WorkPool::shared().run((n + kRowsPerPart - 1) / kRowsPerPart, [&](std::size_t part, std::size_t) {
     const std::size_t end = std::min(n, (part + 1) * kRowsPerPart);
     for (std::size_t row = part * kRowsPerPart; row < end; ++row) {
-      NearestOthers found(k);
+      NearestK found(k, true);
       const geo::XY p = impl_->cloud.pts[row];
       const double q[2] = {p.x, p.y};
       impl_->tree->findNeighbors(found, q, nanoflann::SearchParams());
@@ -180,6 +182,15 @@ SampleNeighbours NearestLookup::neighbours(std::size_t k) const {
     }
   });
   return out;
+}
+
+std::size_t NearestLookup::nearest_indexes(geo::XY p, std::span<std::size_t> out) const {
+  if (!impl_ || !impl_->tree || out.empty() || !std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
+  NearestK found(out.size(), false);
+  const double q[2] = {p.x, p.y};
+  impl_->tree->findNeighbors(found, q, nanoflann::SearchParams());
+  for (std::size_t j = 0; j < found.best().size(); ++j) out[j] = impl_->src[found.best()[j].index];
+  return found.best().size();
 }
 
 double NearestLookup::height_at(geo::XY p) const {

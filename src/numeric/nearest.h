@@ -59,6 +59,11 @@ class NearestLookup final : public HeightLookup {
   // is not a finite position.
   std::optional<std::size_t> nearest_index(geo::XY p) const;
 
+  // Input indexes of the out.size() samples nearest to p, nearest first
+  // (ties as nearest_index), into out; returns how many were found (fewer
+  // when fewer samples were kept, none for a p that is not finite).
+  std::size_t nearest_indexes(geo::XY p, std::span<std::size_t> out) const;
+
   // Height of the nearest sample; NaN when nearest_index gives nothing.
   double height_at(geo::XY p) const override;
 

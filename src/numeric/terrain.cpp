@@ -144,19 +144,6 @@ void interpolate_linear(TerrainGrid& g, const LinearInterpolator& lin) {
   lin.on_grid(g.xs(), g.ys(), g.ZI);
 }
 
-std::size_t fill_nearest(TerrainGrid& g, const NearestLookup& nearest) {
-  std::size_t filled = 0;
-  for (std::size_t r = 0; r < g.rows(); ++r) {
-    for (std::size_t c = 0; c < g.cols(); ++c) {
-      double& z = g.ZI(r, c);
-      if (!std::isnan(z)) continue;
-      z = nearest.height_at({g.XI(r, c), g.YI(r, c)});
-      ++filled;
-    }
-  }
-  return filled;
-}
-
 void mask_outside_path(TerrainGrid& g, std::span<const geo::XY> ring) {
   const std::vector<std::uint8_t> inside = geo::path_mask(ring, g.xs(), g.ys());
   double* z = g.ZI.data();
@@ -182,11 +169,6 @@ const LinearInterpolator& SampleHeights::linear() const {
   return *whole_;
 }
 
-const NearestLookup& SampleHeights::nearest() const {
-  std::call_once(nearest_made_, [this] { nearest_.emplace(xy_, z_); });
-  return *nearest_;
-}
-
 std::size_t SampleHeights::triangulated() const { return local_ ? local_->size() : linear().size(); }
 
 bool SampleHeights::within_boxes(const geo::Envelope& box) const {
@@ -201,10 +183,7 @@ const LinearInterpolator& SampleHeights::linear_over(const geo::Envelope& box) c
 
 const LinearInterpolator& SampleHeights::linear_at(geo::XY p) const { return linear_over({p.x, p.y, p.x, p.y}); }
 
-double SampleHeights::height_at(geo::XY p) const {
-  const double v = linear_at(p).at(p);
-  return std::isnan(v) ? nearest().height_at(p) : v;
-}
+double SampleHeights::height_at(geo::XY p) const { return linear_at(p).filled_at(p); }
 
 std::vector<double> SampleHeights::heights_at(std::span<const geo::XY> ps) const {
   std::vector<double> out;
@@ -222,9 +201,12 @@ TerrainGrid SampleHeights::linear_grid(const geo::Envelope& box, double spacing)
 }
 
 TerrainGrid SampleHeights::filled_grid(const geo::Envelope& box, double spacing) const {
-  TerrainGrid g = linear_grid(box, spacing);
-  const auto& z = g.ZI.values();
-  if (std::any_of(z.begin(), z.end(), [](double v) { return std::isnan(v); })) fill_nearest(g, nearest());
+  TerrainGrid g = grid_layout(box, spacing);
+  if (g.empty()) return g;
+  const std::vector<double> xs = g.xs(), ys = g.ys();
+  const LinearInterpolator& lin = linear_over({xs.front(), ys.front(), xs.back(), ys.back()});
+  interpolate_linear(g, lin);
+  lin.fill_missing(xs, ys, g.ZI);
   return g;
 }
 

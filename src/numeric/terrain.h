@@ -7,10 +7,11 @@
 // columns follow x, so node (r, c) lies at (minx + c*s, miny + r*s). A height
 // is a real number of metres or NaN (missing).
 //
-// Two kinds of grid are made from the elevation samples: the linear one
-// (NaN outside the samples' convex hull, the 5 m contour grid before its
-// mask) and the filled one (every node outside the hull takes the height of
-// the nearest sample, the 2 m grid).
+// Two kinds of grid are made from the elevation samples (delaunay.h says how
+// heights come between them): the linear one (NaN outside the samples'
+// convex hull, the 5 m contour grid before its mask) and the filled one
+// (every node outside the hull takes the fill from the nearest samples, the
+// 2 m grid).
 #pragma once
 
 #include <cstddef>
@@ -62,10 +63,6 @@ TerrainGrid grid_layout(const geo::Envelope& box, double spacing);
 // the hull).
 void interpolate_linear(TerrainGrid& g, const LinearInterpolator& lin);
 
-// Gives every node whose height is NaN the height of the nearest sample.
-// Returns the number of nodes filled.
-std::size_t fill_nearest(TerrainGrid& g, const NearestLookup& nearest);
-
 // Sets the height of every node outside the closed path through ring to NaN
 // (geo::inside_path decides, node by node; the rows are scanned once each).
 void mask_outside_path(TerrainGrid& g, std::span<const geo::XY> ring);
@@ -84,9 +81,9 @@ struct SteepestStep {
 };
 std::optional<SteepestStep> steepest_step(const TerrainGrid& g, std::span<const std::uint8_t> mask);
 
-// Heights at points: linear within the Delaunay triangulation of the samples,
-// and the nearest sample's height where that gives nothing (outside the hull).
-// Built once over a build's samples.
+// Heights at points: linear within the Delaunay triangles of the samples that
+// join neighbouring samples, and the fill from the nearest samples elsewhere
+// (delaunay.h). Built once over a build's samples.
 //
 // Made for boxes (the selected features' surroundings), it triangulates only
 // the samples that can reach them where that gives the same triangles there
@@ -94,8 +91,7 @@ std::optional<SteepestStep> steepest_step(const TerrainGrid& g, std::span<const 
 // the parcel needs: every query within one of the boxes answers as the
 // triangulation of all the samples does, to the last bit. A query elsewhere
 // is answered from the triangulation of all the samples, made on its first
-// need; so is the nearest-sample lookup. Queries may come from several
-// threads at once.
+// need. Queries may come from several threads at once.
 class SampleHeights final : public HeightLookup {
  public:
   // Every sample triangulated.
@@ -109,7 +105,6 @@ class SampleHeights final : public HeightLookup {
   // that meet it, in the same order, each stored alike: the local one when
   // box lies within one of the boxes, else linear() itself.
   const LinearInterpolator& linear_over(const geo::Envelope& box) const;
-  const NearestLookup& nearest() const;
   // The number of samples the triangulation for the boxes holds (all of them
   // when it is linear()'s).
   std::size_t triangulated() const;
@@ -117,9 +112,11 @@ class SampleHeights final : public HeightLookup {
   double height_at(geo::XY p) const override;
   std::vector<double> heights_at(std::span<const geo::XY> ps) const;
 
-  // The grid over box: linear heights, NaN outside the hull.
+  // The grid over box: heights as LinearInterpolator::at gives them, NaN
+  // outside the hull.
   TerrainGrid linear_grid(const geo::Envelope& box, double spacing) const;
-  // The same with every missing node filled from the nearest sample.
+  // The same with every node outside the hull filled from the nearest
+  // samples.
   TerrainGrid filled_grid(const geo::Envelope& box, double spacing) const;
 
  private:
@@ -132,8 +129,6 @@ class SampleHeights final : public HeightLookup {
   std::optional<LinearInterpolator> local_;  // for the boxes
   mutable std::once_flag whole_made_;
   mutable std::optional<LinearInterpolator> whole_;
-  mutable std::once_flag nearest_made_;
-  mutable std::optional<NearestLookup> nearest_;
 };
 
 }  // namespace rc::numeric

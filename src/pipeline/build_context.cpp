@@ -5,6 +5,7 @@
 
 #include "base/numtext.h"
 #include "geo/min_area_rect.h"
+#include "numeric/numeric_error.h"
 
 namespace rc::pipeline {
 
@@ -67,11 +68,18 @@ void BuildContext::warn_where_heights_missing(const geo::Geom& feature) {
       samples_hull_ = hull.size() >= 3 ? geos.polygon_closed(hull) : geos.empty_polygon();
     }
     if (samples_hull_->is_empty()) return;
-    const double share = feature.share_outside(*samples_hull_);
+    // The feature's box, grown so that clipping to it cuts nothing off the
+    // feature.
+    geo::Envelope box = feature.bounds();
+    box = {box.minx - 1, box.miny - 1, box.maxx + 1, box.maxy + 1};
+    const numeric::LinearInterpolator& lin = sample_heights().linear_over(box);
+    const double share = feature.share_outside(lin.area_with_heights(*samples_hull_, box));
     if (share > kMissingHeightsShare) log(heights_missing(share, name_b));
   } catch (const geo::GeosError&) {
-    // A feature GEOS cannot measure against the hull is left to the steps
-    // that work on it, which report their own failures.
+    // A feature GEOS cannot measure is left to the steps that work on it,
+    // which report their own failures.
+  } catch (const numeric::NumericError&) {
+    // So are samples that make no triangle.
   }
 }
 

@@ -117,8 +117,8 @@ struct BuildContext {
   std::vector<geo::XY> p_xy_local;
 
   // Heights at plan positions over every sample of the build: linear within
-  // the samples' Delaunay triangles, the nearest sample's height outside
-  // them. Made on first use and shared by every step that needs heights or
+  // the samples' Delaunay triangles that join neighbouring samples, the fill
+  // from the nearest samples elsewhere (numeric/delaunay.h). Made on first use and shared by every step that needs heights or
   // the triangles: one triangulation per build, of the samples that can
   // reach the selected features and the current one (their boxes grown by
   // kHeightsReach), which answers there as the triangulation of all the
@@ -132,8 +132,10 @@ struct BuildContext {
 
   // Tells the user, with one log item, when more than 1 % of the current
   // feature (the area of its working polygon, or the length of its line, in
-  // the local frame) lies outside the convex hull of the usable samples:
-  // its heights there are the nearest sample's, which may stand far away.
+  // the local frame) lies where its heights do not rest on near samples:
+  // beyond the samples' convex hull or in a triangle that gives no height,
+  // farther than one sample spacing from the ground the samples cover
+  // (numeric::LinearInterpolator::area_with_heights).
   // Says nothing when the samples span no area (the height steps report
   // that themselves) or the share cannot be measured.
   void warn_where_heights_missing(const geo::Geom& feature);

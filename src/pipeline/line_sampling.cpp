@@ -29,12 +29,7 @@ LineTerrain terrain_along(BuildContext& ctx, const std::vector<geo::XY>& positio
   std::vector<double> alts;
   alts.reserve(ctx.pts_3d_local.size());
   for (const geo::XYZ& p : ctx.pts_3d_local) alts.push_back(p.z);
-  LineTerrain t{numeric::NearestLookup(ctx.p_xy_local, alts),
-                numeric::linear_heights_along(ctx.p_xy_local, alts, positions).z};
-  for (size_t i = 0; i < positions.size(); ++i) {
-    if (std::isnan(t.z[i])) t.z[i] = t.nearest.height_at(positions[i]);
-  }
-  return t;
+  return {numeric::NearestLookup(ctx.p_xy_local, alts), numeric::linear_heights_along(ctx.p_xy_local, alts, positions).z};
 }
 
 }  // namespace rc::pipeline

@@ -27,10 +27,12 @@ std::vector<geo::XY> line_in_local_frame(const BuildContext& ctx, const geo::Geo
 std::vector<geo::XY> positions_every_metre(const std::vector<geo::XY>& line);
 
 // The terrain under the positions, from the build's elevation samples: the
-// nearest-sample lookup over all of them, and the height at each position,
-// linear within their Delaunay triangulation and the nearest sample's
-// outside it. A line that runs outside the samples' hull for more than 1 %
-// of its length gets the build's warning (warn_where_heights_missing).
+// nearest-sample lookup over all of them (the road's daylight search), and
+// the height at each position, linear within the Delaunay triangles that join
+// neighbouring samples and the fill from the nearest samples elsewhere
+// (numeric/delaunay.h). A line more than 1 % of whose length lies where its
+// heights rest on no near sample gets the build's warning
+// (warn_where_heights_missing).
 struct LineTerrain {
   numeric::NearestLookup nearest;
   std::vector<double> z;

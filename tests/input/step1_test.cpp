@@ -115,6 +115,42 @@ TEST(Step1Scatter, GridOnAParcelSmallerThanOneSpacingGivesOnlyItsRing) {
   EXPECT_EQ(input::scatter_grid(polygon(ring), 50.0), ring);
 }
 
+// A strip 44 m wide and about 2 km long: at 50 m no lattice node falls inside
+// it, so its heights would rest on its four corners. Step 1 says so and
+// still writes the corners; at 10 m the lattice fills it and nothing is said.
+TEST(Step1Scatter, GridWithNoNodeInsideWarnsAndGoesOn) {
+  const double lat = 21.0, dlat = 44.0 / 111132.0, dlon = 2000.0 / (111320.0 * std::cos(lat * std::numbers::pi / 180));
+  const std::vector<XY> strip = {{105.8, lat}, {105.8 + dlon, lat}, {105.8 + dlon, lat + dlat}, {105.8, lat + dlat},
+                                 {105.8, lat}};
+  // A square of 10 m: the lattice's nodes 12.5 m apart start on its edge.
+  const double side = 10.0 / 111132.0;
+  const std::vector<XY> square = {{105.8, lat}, {105.8 + side, lat}, {105.8 + side, lat + side}, {105.8, lat + side},
+                                  {105.8, lat}};
+  struct Case {
+    const std::vector<XY>* ring;
+    double step;
+    size_t min_points;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {&strip, 50.0, 5, {"Cảnh báo: lưới 50 m không có điểm nào bên trong Lô Dài Hẹp (chỉ có các đỉnh); hãy rải dày hơn."}},
+      {&square, 12.5, 5, {"Cảnh báo: lưới 12.5 m không có điểm nào bên trong Lô Dài Hẹp (chỉ có các đỉnh); hãy rải dày hơn."}},
+      {&strip, 10.0, 600, {}},
+      {&square, 2.5, 14, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    const input::GridScatter g = input::scatter_grid_parts(polygon(*c.ring), c.step);
+    EXPECT_EQ(g.points.size(), g.inner + c.ring->size());
+    EXPECT_GE(g.points.size(), c.min_points);
+    ScratchDir dir;
+    LogRecorder log;
+    EXPECT_TRUE(input::execute_step1_batch(u8(dir / "m.kml"), "Lô Dài Hẹp", polygon(*c.ring), "grid", c.step, log.sink()));
+    EXPECT_EQ(log.lines, c.lines);
+    EXPECT_EQ(list_dir(dir.path() / base::path_from_utf8(kFolder)).size(), 1u);
+  }
+}
+
 TEST(Step1Scatter, GridClosesALineStringIntoAnArea) {
   const std::vector<XY> open = {{105.800, 21.000}, {105.801, 21.000}, {105.801, 21.001}, {105.800, 21.001}};
   const auto pts = input::scatter_grid(line(open), 10.0);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include <cmath>
 #include <limits>
 #include <random>
@@ -41,18 +44,35 @@ std::vector<double> axis(double lo, double step, size_t n) {
   return a;
 }
 
+// Whether p lies in a triangle that gives heights (the one at() uses).
+bool gives_height_at(const LinearInterpolator& lin, XY p) {
+  const std::optional<Triangle> t = lin.triangle_at(p);
+  if (!t) return false;
+  const auto tris = lin.triangles();
+  for (size_t i = 0; i < tris.size(); ++i) {
+    if (std::equal(tris[i].v, tris[i].v + 3, t->v)) return lin.gives_height(i);
+  }
+  return false;
+}
+
 TEST(LinearInterpolator, ReproducesAPlaneInsideTheHullAndGivesNaNOutside) {
   const auto pts = box_samples(400, 100, 60, 1);
   const LinearInterpolator lin(pts, heights(pts, plane));
   EXPECT_EQ(lin.size(), 400u);
   EXPECT_GT(lin.triangles().size(), 700u);
 
+  // Exact wherever the triangle gives heights; the fill keeps the plane
+  // within one spacing of the samples, and nearly so a little beyond.
   std::mt19937_64 rng(2);
   std::uniform_real_distribution<double> ux(0, 100), uy(0, 60);
+  int exact = 0;
   for (int i = 0; i < 2000; ++i) {
     const XY p{ux(rng), uy(rng)};
-    EXPECT_NEAR(lin.at(p), plane(p), 1e-9) << p.x << " " << p.y;
+    const double tol = gives_height_at(lin, p) ? 1e-9 : 1.0;
+    EXPECT_NEAR(lin.at(p), plane(p), tol) << p.x << " " << p.y;
+    exact += std::abs(lin.at(p) - plane(p)) <= 1e-9;
   }
+  EXPECT_GE(exact, 1990);
   // On the hull's border, and at its corners.
   for (XY p : {XY{50, 0}, XY{100, 30}, XY{0, 0}, XY{100, 60}, XY{0, 17.25}}) {
     EXPECT_NEAR(lin.at(p), plane(p), 1e-9) << p.x << " " << p.y;
@@ -234,17 +254,25 @@ TEST_F(GriddataOracle, RandomSamplesMatchSciPyLinearInterpolation) {
 
   const std::vector<double> want = scipy(pts, z, q);
   ASSERT_EQ(want.size(), q.size());
+  // Where the triangle joins samples far apart for their spacing (about a
+  // tenth of the area, for samples this uneven), the fill answers instead,
+  // on the grid as at single points.
   const Grid g = lin.on_grid(xs, ys);
-  size_t inside = 0;
+  size_t inside = 0, filled = 0;
   for (size_t i = 0; i < q.size(); ++i) {
     const double got = i < g.size() ? g.values()[i] : lin.at(q[i]);
     ASSERT_EQ(std::isnan(got), std::isnan(want[i])) << q[i].x << " " << q[i].y;
-    if (!std::isnan(want[i])) {
-      ++inside;
+    if (std::isnan(want[i])) continue;
+    ++inside;
+    if (gives_height_at(lin, q[i])) {
       ASSERT_NEAR(got, want[i], 1e-9) << q[i].x << " " << q[i].y;
+    } else {
+      ++filled;
+      ASSERT_EQ(got, lin.fill_at(q[i])) << q[i].x << " " << q[i].y;
     }
   }
   EXPECT_GT(inside, q.size() / 2);
+  EXPECT_LT(filled, inside / 6);
 }
 
 TEST_F(GriddataOracle, LatticeSamplesGiveThePlaneLikeSciPy) {

@@ -68,13 +68,9 @@ void expect_same_as_whole(const Samples& s, const std::vector<XY>& at, const Lin
   ASSERT_EQ(got.z.size(), at.size());
   size_t inside = 0;
   for (size_t i = 0; i < at.size(); ++i) {
-    const double want = whole.at(at[i]);
-    if (std::isnan(want)) {
-      EXPECT_TRUE(std::isnan(got.z[i])) << i;
-    } else {
-      ++inside;
-      EXPECT_NEAR(got.z[i], want, 1e-9 * std::abs(want)) << i << " at " << at[i].x << ", " << at[i].y;
-    }
+    if (!std::isnan(whole.at(at[i]))) ++inside;
+    const double want = whole.filled_at(at[i]);
+    EXPECT_NEAR(got.z[i], want, 1e-9 * std::abs(want)) << i << " at " << at[i].x << ", " << at[i].y;
   }
   EXPECT_GT(inside, 0u);
 }
@@ -104,7 +100,7 @@ TEST(LineHeights, AtTheHullsEdgeAndBeyondItAsTheWholeTriangulation) {
     const char* name;
     std::vector<XY> line;
   } cases[] = {
-      // Leaving the samples' hull: positions outside it get nothing.
+      // Leaving the samples' hull: positions outside it get the fill.
       {"beyond the hull", {{400, 400}, {400, 900}}},
       // Along the hull's edge, in and out of it.
       {"on the edge", {{0, 1}, {790, 1}}},
@@ -119,7 +115,7 @@ TEST(LineHeights, AtTheHullsEdgeAndBeyondItAsTheWholeTriangulation) {
   const std::vector<XY> beyond = along({{400, 400}, {400, 900}});
   const LineHeights b = linear_heights_along(s.xy, s.z, beyond);
   EXPECT_LT(b.triangulated, s.xy.size() / 3);
-  EXPECT_TRUE(std::isnan(b.z.back()));
+  EXPECT_FALSE(std::isnan(b.z.back()));
 }
 
 TEST(LineHeights, UnevenSamplesGiveTheSameHeights) {
@@ -151,8 +147,8 @@ TEST(LineHeights, RoundedSamplesDifferOnlyWhereFourLieOnOneCircle) {
   const auto pts = whole.points();
   size_t same = 0;
   for (size_t i = 0; i < at.size(); ++i) {
-    const double want = whole.at(at[i]);
-    if (std::isnan(want) ? std::isnan(got.z[i]) : std::abs(got.z[i] - want) <= 1e-9 * std::abs(want)) {
+    const double want = whole.filled_at(at[i]);
+    if (std::abs(got.z[i] - want) <= 1e-9 * std::abs(want)) {
       ++same;
       continue;
     }

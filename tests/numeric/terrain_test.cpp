@@ -153,14 +153,29 @@ TEST(SteepestStep, ReadsRowsAndColumnsOfTheMarkedNodes) {
   EXPECT_FALSE(steepest_step(t, std::vector<std::uint8_t>(g.ZI.size(), 0)));
 }
 
-TEST(SampleHeights, LinearInsideTheHullAndNearestSampleOutside) {
+// Samples of the plane z = x + 2y on a 10 m lattice: inside the lattice
+// the plane itself; beyond it the plane carried on from the lattice's edge
+// for one spacing, then level.
+TEST(SampleHeights, LinearInsideTheHullAndThePlaneCarriedOnForOneSpacingOutside) {
   const LatticeSamples s;
   const SampleHeights h(s.xy, s.z);
-  EXPECT_NEAR(h.height_at({12.5, 7.5}), 12.5 + 15, 1e-12);
-  EXPECT_NEAR(h.height_at({40, 30}), 100, 1e-12);
-  EXPECT_EQ(h.height_at({47, 2}), 40);     // nearest: (40, 0)
-  EXPECT_EQ(h.height_at({-5, 26}), 60);    // nearest: (0, 30)
-  EXPECT_EQ(h.heights_at(std::vector<XY>{{47, 2}, {0, 0}}), (std::vector<double>{40, 0}));
+  const struct {
+    XY p;
+    double want;
+  } cases[] = {
+      {{12.5, 7.5}, 12.5 + 15},
+      {{40, 30}, 100},
+      {{47, 2}, 47 + 4},     // 7 m east of the lattice
+      {{-5, 26}, -5 + 52},   // 5 m west
+      {{45, 35}, 45 + 70},   // beyond the corner
+      {{40, 40}, 40 + 80},   // exactly one spacing north
+      // Farther, the plane as far as one spacing of the edge's samples (the
+      // diagonal of a cell, for samples on the lattice's edge) beyond it.
+      {{100, 15}, 40 + std::sqrt(200.0) + 30},  // 60 m east
+      {{20, -30}, 20 - 2 * std::sqrt(200.0)},   // 30 m south
+  };
+  for (const auto& c : cases) EXPECT_NEAR(h.height_at(c.p), c.want, 1e-9) << c.p.x << " " << c.p.y;
+  EXPECT_EQ(h.heights_at(std::vector<XY>{{47, 2}, {0, 0}}), (std::vector<double>{h.height_at({47, 2}), 0}));
 }
 
 TEST(SampleHeights, LinearGridLeavesNodesOutsideTheHullMissing) {
@@ -182,21 +197,21 @@ TEST(SampleHeights, LinearGridLeavesNodesOutsideTheHullMissing) {
   }
 }
 
-TEST(SampleHeights, FilledGridTakesTheNearestSampleWhereLinearGivesNothing) {
+TEST(SampleHeights, FilledGridTakesTheFillWhereLinearGivesNothing) {
   const LatticeSamples s;
   const SampleHeights h(s.xy, s.z);
   const TerrainGrid g = h.filled_grid({-5, -5, 45, 32}, 5.0);
   for (size_t r = 0; r < g.rows(); ++r) {
     for (size_t c = 0; c < g.cols(); ++c) {
       const XY p{g.XI(r, c), g.YI(r, c)};
-      const double lin = h.linear().at(p);
-      EXPECT_EQ(g.ZI(r, c), std::isnan(lin) ? h.nearest().height_at(p) : lin);
+      EXPECT_EQ(g.ZI(r, c), h.linear().filled_at(p));
+      // Every node lies within one spacing of the lattice: the plane.
+      EXPECT_NEAR(g.ZI(r, c), p.x + 2 * p.y, 1e-9);
     }
   }
-  EXPECT_EQ(g.ZI(0, 0), 0);     // (-5, -5) -> sample (0, 0)
-  EXPECT_EQ(g.ZI(8, 10), 100);  // (45, 35) -> sample (40, 30)
   TerrainGrid again = h.linear_grid({-5, -5, 45, 32}, 5.0);
-  EXPECT_EQ(fill_nearest(again, h.nearest()), 11u * 9 - 9u * 7);
+  EXPECT_EQ(h.linear().fill_missing(again.xs(), again.ys(), again.ZI), 11u * 9 - 9u * 7);
+  EXPECT_EQ(again.ZI.values(), g.ZI.values());
 }
 
 TEST(InsidePath, AgreesWithMatplotlibAlsoOnEdgesAndVertices) {

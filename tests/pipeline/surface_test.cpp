@@ -310,8 +310,9 @@ TEST(SurfaceBuild, ContoursMeshAndTerraceLengthsMatchIndependentReaders) {
   EXPECT_NEAR(faces.at("area").get<double>() / o.at("mesh_area_ref").get<double>(), 1.0, 1e-6);
 
   // The parcel's east end lies beyond the samples: the share of its area
-  // outside their hull, as OGR measures it, is in the build's one warning.
-  const double outside = 100 * (1 - o.at("mesh_area_ref").get<double>() / o.at("boundary_area").get<double>());
+  // where heights rest on no near sample, as OGR measures it, is in the
+  // build's one warning.
+  const double outside = 100 * (1 - o.at("heights_area_ref").get<double>() / o.at("boundary_area").get<double>());
   std::vector<std::string> warned;
   for (const std::string& t : run.texts("log")) {
     if (t.find("nằm ngoài vùng có dữ liệu cao độ") != std::string::npos) warned.push_back(t);
@@ -327,18 +328,30 @@ TEST(SurfaceBuild, ContoursMeshAndTerraceLengthsMatchIndependentReaders) {
   ASSERT_GE(report.size(), 19u) << "the report has " << report.size() << " lines";
   const auto heading = std::find(report.begin(), report.end(), "CHI TIẾT TỪNG TẦNG:");
   ASSERT_NE(heading, report.end());
-  std::vector<std::string> expected;
+  // Beyond the samples the reader's fill may take the other of two edges
+  // equally near a sample (it does not know the program's order of samples):
+  // lengths agree to a fraction of a per cent there, exactly elsewhere.
+  std::vector<std::pair<std::string, double>> expected;
   double total = 0;
   for (const auto& b : o.at("benches_ref")) {
     if (b.at("outer_length").get<double>() <= 0) continue;
     total += b.at("outer_length").get<double>();
-    expected.push_back("Tầng " + base::format_fixed(b.at("lv").get<double>(), 1) + "m: Chiều dài băng ~" +
-                       base::format_fixed(b.at("outer_length").get<double>(), 2) + "m");
+    expected.push_back({"Tầng " + base::format_fixed(b.at("lv").get<double>(), 1) + "m: Chiều dài băng ~",
+                        b.at("outer_length").get<double>()});
   }
   EXPECT_GT(expected.size(), 5u);
-  EXPECT_EQ(std::vector<std::string>(heading + 1, report.end()), expected);
+  ASSERT_EQ(static_cast<size_t>(report.end() - heading - 1), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const std::string& line = *(heading + 1 + static_cast<long>(i));
+    ASSERT_TRUE(line.starts_with(expected[i].first) && line.ends_with("m")) << line;
+    const std::string number = line.substr(expected[i].first.size(), line.size() - expected[i].first.size() - 1);
+    EXPECT_NEAR(base::parse_real(number).value_or(NAN), expected[i].second, 0.005 * expected[i].second + 0.01) << line;
+  }
   EXPECT_EQ(report[14], "- Tổng số tầng băng: " + std::to_string(expected.size()));
-  EXPECT_EQ(report[15], "- TỔNG CHIỀU DÀI BĂNG (Mép ngoài): " + base::format_fixed(total, 2) + " m");
+  const std::string total_head = "- TỔNG CHIỀU DÀI BĂNG (Mép ngoài): ";
+  ASSERT_TRUE(report[15].starts_with(total_head) && report[15].ends_with(" m")) << report[15];
+  EXPECT_NEAR(base::parse_real(report[15].substr(total_head.size(), report[15].size() - total_head.size() - 2)).value_or(NAN),
+              total, 0.001 * total);
   const double area = o.at("boundary_area").get<double>();
   EXPECT_EQ(report[6], "- Cao độ cao nhất (Z-max): " + base::format_fixed(o.at("z_max").get<double>(), 2) + " m");
   EXPECT_EQ(report[7], "- Cao độ thấp nhất (Z-min): " + base::format_fixed(o.at("z_min").get<double>(), 2) + " m");
@@ -378,7 +391,7 @@ TEST(SurfaceBuild, ItemsOfAFeatureComeInTheOrderOfItsSteps) {
       {"log", "--- Đồi A : Đang tính toán cao độ ranh giới cho " + std::to_string(points) + " điểm..."},
       {"log", "--- Hoàn thành tính toán cao độ ranh giới Đồi A ---"},
       // 9 x 9 samples cover the parcel's western end only.
-      {"log", "Cảnh báo: 88.6% Đồi A nằm ngoài vùng có dữ liệu cao độ; cao độ ở đó lấy theo điểm đo gần nhất."},
+      {"log", "Cảnh báo: 83.4% Đồi A nằm ngoài vùng có dữ liệu cao độ; cao độ ở đó lấy theo điểm đo gần nhất."},
       {"log", "--- Đang tạo bề mặt lưới 3D bám ranh Đồi A ---"},
       {"log", "Đồi A :Đang Vẽ đồng mức"},
   };

@@ -20,6 +20,9 @@ OUT gets:
                  the 5 m grid (linear heights, masked to the boundary path)
   contours_dxf   the same for the open 3D polylines of contour_layer, by height
   mesh_area_ref  area of boundary intersected with the samples' convex hull
+  heights_area_ref  area of boundary where heights rest on near samples: the
+                 hull less the triangles that join far samples, with the ground
+                 within about one spacing of the edges on its rim
   boundary_area, z_min, z_max   the terrace report's terrain figures
   faces          number of 3DFACEs on mesh_layer, their summed plan area, the
                  largest plan area of a face outside the boundary, the largest
@@ -27,8 +30,9 @@ OUT gets:
                  largest distance of a corner height from the linear
                  interpolation of the samples there
   benches_ref    per bench: summed length of the outer-edge pieces (traced on
-                 the 2 m grid, linear with nearest fill, clipped to the
-                 boundary, longer than 1 m)
+                 the 2 m grid, linear in the triangles of near samples and the
+                 fill from the nearest near-sample edge elsewhere, clipped to
+                 the boundary, longer than 1 m)
 """
 import json
 import math
@@ -39,8 +43,105 @@ import ezdxf
 import numpy as np
 from matplotlib.path import Path
 from osgeo import ogr  # noqa: E402
-from scipy.interpolate import NearestNDInterpolator, griddata  # noqa: E402
-from scipy.spatial import ConvexHull, Delaunay  # noqa: E402
+from scipy.interpolate import griddata  # noqa: E402
+from scipy.spatial import ConvexHull, Delaunay, cKDTree  # noqa: E402
+
+# Which samples are near one another (the program's rule, written again here):
+# a triangle gives heights when no edge is longer than FAR_EDGE times the
+# smaller spacing (distance to the 4th nearest other sample) of its ends and
+# its least altitude is at least SLIVER times its longest edge; a fill edge is
+# a Delaunay edge no longer than FILL_EDGE times the larger distance of its
+# ends to their nearest other sample.
+FAR_EDGE, SLIVER, FILL_EDGE, FILL_CANDIDATES = 2.5, 0.01, 1.5, 8
+
+
+class NearSamples:
+    def __init__(self, samples):
+        self.xy = samples[:, :2]
+        self.z = samples[:, 2]
+        self.tri = Delaunay(self.xy)
+        self.kd = cKDTree(self.xy)
+        d, _ = self.kd.query(self.xy, k=5)
+        self.nearest_other, self.spacing = d[:, 1], d[:, 4]
+        self.gives = []
+        self.around = [[] for _ in range(len(self.xy))]
+        for s, (a, b, c) in enumerate(self.tri.simplices):
+            pa, pb, pc = self.xy[a], self.xy[b], self.xy[c]
+            edges = [(a, b), (b, c), (c, a)]
+            lengths = [math.dist(self.xy[i], self.xy[j]) for i, j in edges]
+            far = any(ln > FAR_EDGE * min(self.spacing[i], self.spacing[j]) for (i, j), ln in zip(edges, lengths))
+            twice = abs((pb[0] - pa[0]) * (pc[1] - pa[1]) - (pc[0] - pa[0]) * (pb[1] - pa[1]))
+            self.gives.append(not far and twice >= SLIVER * max(lengths) ** 2)
+            for v in (a, b, c):
+                self.around[v].append(s)
+
+    def fill_edge(self, a, b):
+        return math.dist(self.xy[a], self.xy[b]) <= FILL_EDGE * max(self.nearest_other[a], self.nearest_other[b])
+
+    def slope(self, s):
+        a, b, c = self.tri.simplices[s]
+        m = np.array([self.xy[b] - self.xy[a], self.xy[c] - self.xy[a]])
+        return np.linalg.solve(m, np.array([self.z[b] - self.z[a], self.z[c] - self.z[a]]))
+
+    def fill(self, p):
+        _, near = self.kd.query(p, k=min(FILL_CANDIDATES, len(self.xy)))
+        best = None
+        for a in np.atleast_1d(near):
+            ends = {v for s in self.around[a] for v in self.tri.simplices[s] if v != a and self.fill_edge(a, v)}
+            for b in sorted(ends) or [a]:
+                pa, pb = self.xy[a], self.xy[b]
+                e = pb - pa
+                t = min(1.0, max(0.0, float(np.dot(p - pa, e) / np.dot(e, e)))) if a != b else 0.0
+                d = math.dist(p, pa + t * e)
+                if best is None or d < best[0] - 1e-12:
+                    best = (d, a, b, t)
+        d, a, b, t = best
+        z = self.z[a] + t * (self.z[b] - self.z[a])
+        if a == b or d == 0:
+            return z
+        pa, pb = self.xy[a], self.xy[b]
+        side = np.sign(np.cross(pb - pa, p - pa))
+        beside = [s for s in self.around[a] if self.gives[s] and b in self.tri.simplices[s]]
+        far_side = [s for s in beside
+                    if np.sign(np.cross(pb - pa, self.xy[[v for v in self.tri.simplices[s] if v not in (a, b)][0]] - pa))
+                    != side]
+        pick = (far_side or beside or [s for v in ((a, b) if t <= 0.5 else (b, a))
+                                       for s in self.around[v] if self.gives[s]] or [None])[0]
+        if pick is None:
+            return z
+        foot = pa + t * (pb - pa)
+        reach = max(math.dist(pa, pb), self.spacing[a], self.spacing[b])
+        return z + float(np.dot(self.slope(pick), p - foot)) * min(1.0, reach / d)
+
+    def heights(self, pts):
+        """Linear in triangles that give heights, the fill elsewhere."""
+        simplex = self.tri.find_simplex(pts)
+        out = griddata(self.xy, self.z, pts, method="linear")
+        for i, s in enumerate(simplex):
+            if s < 0 or not self.gives[s]:
+                out[i] = self.fill(pts[i])
+        return out
+
+    def covered(self, hull_poly):
+        """Where heights rest on near samples: the hull less the triangles that
+        give none, with one edge's length (at most its ends' smaller spacing)
+        around each edge on their rim (of one triangle that gives heights, or
+        a fill edge of none)."""
+        area = hull_poly.Clone()
+        for s, g in enumerate(self.gives):
+            if not g:
+                area = area.Difference(ring_polygon([self.xy[v] for v in self.tri.simplices[s]]))
+        count = {}
+        for s, g in enumerate(self.gives):
+            a, b, c = self.tri.simplices[s]
+            for i, j in ((a, b), (b, c), (c, a)):
+                key = (min(i, j), max(i, j))
+                count[key] = count.get(key, 0) + (1 if g else 0)
+        for (i, j), n in count.items():
+            if n == 1 or (n == 0 and self.fill_edge(i, j)):
+                reach = min(math.dist(self.xy[i], self.xy[j]), self.spacing[i], self.spacing[j])
+                area = area.Union(line_string([self.xy[i], self.xy[j]]).Buffer(reach, 4))
+        return area
 
 
 def axis(lo, hi, step):
@@ -93,7 +194,12 @@ def line_string(pts):
 
 def contours_ref(data, samples):
     x, y = grid(data["boundary"], 5.0)
-    z = griddata(samples[:, :2], samples[:, 2], (x, y), method="linear")
+    near = NearSamples(samples)
+    pts = np.column_stack([x.ravel(), y.ravel()])
+    inside_hull = near.tri.find_simplex(pts) >= 0
+    z = np.full(len(pts), np.nan)
+    z[inside_hull] = near.heights(pts[inside_hull])
+    z = z.reshape(x.shape)
     inside = Path(np.array(data["boundary"])).contains_points(np.column_stack([x.ravel(), y.ravel()]))
     z[~inside.reshape(z.shape)] = np.nan
     gen = tracer(x, y, z)
@@ -165,9 +271,7 @@ def faces(msp, layer, boundary_poly, samples):
 
 def benches_ref(data, samples, boundary_poly):
     x, y = grid(data["boundary"], 2.0)
-    z = griddata(samples[:, :2], samples[:, 2], (x, y), method="linear")
-    gaps = np.isnan(z)
-    z[gaps] = NearestNDInterpolator(samples[:, :2], samples[:, 2])(x[gaps], y[gaps])
+    z = NearSamples(samples).heights(np.column_stack([x.ravel(), y.ravel()])).reshape(x.shape)
     gen = tracer(x, y, z)
     out = []
     for lv in data["benches"]:
@@ -203,6 +307,7 @@ def main():
         "contours_ref": contours_ref(data, samples),
         "contours_dxf": contours_dxf(msp, data["contour_layer"], data["levels"]),
         "mesh_area_ref": boundary_poly.Intersection(hull_poly).GetArea(),
+        "heights_area_ref": boundary_poly.Intersection(NearSamples(samples).covered(hull_poly)).GetArea(),
         "boundary_area": boundary_poly.GetArea(),
         "z_min": float(np.nanmin(samples[:, 2])),
         "z_max": float(np.nanmax(samples[:, 2])),

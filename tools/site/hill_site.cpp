@@ -17,8 +17,6 @@ constexpr double kLat0 = 21.00;
 constexpr double kMetresPerDegLat = 110'700.0;
 const double kMetresPerDegLon = 111'320.0 * std::cos(21.0 * std::numbers::pi / 180);
 
-geo::XY to_lonlat(double x, double y) { return {kLon0 + x / kMetresPerDegLon, kLat0 + y / kMetresPerDegLat}; }
-
 // An octagon of the given area around (0, 0): corners at even angles with
 // their distances jittered by up to a fifth, scaled to the area exactly.
 std::vector<geo::XY> octagon(double area, std::mt19937& rng) {
@@ -49,6 +47,9 @@ std::string xml_text(const std::string& s) {
 }
 
 }  // namespace
+
+geo::XY to_lonlat(double x, double y) { return {kLon0 + x / kMetresPerDegLon, kLat0 + y / kMetresPerDegLat}; }
+geo::XY from_lonlat(double lon, double lat) { return {(lon - kLon0) * kMetresPerDegLon, (lat - kLat0) * kMetresPerDegLat}; }
 
 double Terrain::at(double x, double y) const {
   double z = 200 + gx * x + gy * y;
@@ -131,12 +132,15 @@ HillSite make_hill_site(const HillSiteSpec& spec) {
 
 void write_kml(const HillSite& site, const std::string& path) {
   std::ofstream f(path, std::ios::binary);
+  const bool line = site.parcel.geometry.kind == geo::GeomKind::LineString;
   f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n"
-    << "<Placemark><name>" << xml_text(site.parcel.name) << "</name>\n<Polygon><outerBoundaryIs><LinearRing><coordinates>";
+    << "<Placemark><name>" << xml_text(site.parcel.name) << "</name>\n"
+    << (line ? "<LineString><coordinates>" : "<Polygon><outerBoundaryIs><LinearRing><coordinates>");
   for (const geo::XY& p : site.parcel.geometry.coords) {
     f << base::format_fixed(p.x, 9) << ',' << base::format_fixed(p.y, 9) << ",0 ";
   }
-  f << "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>\n</Document>\n</kml>\n";
+  f << (line ? "</coordinates></LineString>" : "</coordinates></LinearRing></outerBoundaryIs></Polygon>")
+    << "</Placemark>\n</Document>\n</kml>\n";
   if (!f.flush()) throw std::runtime_error("cannot write " + path);
 }
 

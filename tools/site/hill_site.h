@@ -54,13 +54,17 @@ struct Terrain {
 };
 
 struct HillSite {
-  geo::KmlFeature parcel;            // WGS84 degrees
+  geo::KmlFeature parcel;            // WGS84 degrees (a polygon, or a line once sampled along)
   std::vector<geo::XY> parcel_ring;  // the same ring in the site's metres, closed
   Terrain terrain;
   std::vector<Sample> samples;  // row by row, south to north (the outlier included)
 };
 
 HillSite make_hill_site(const HillSiteSpec& spec);
+
+// The site's metres and WGS84 degrees, one from the other.
+geo::XY to_lonlat(double x, double y);
+geo::XY from_lonlat(double lon, double lat);
 
 // The site as a user's files: a KML holding the parcel and the elevation
 // service's tab-separated answer (header, then id, latitude, longitude,
