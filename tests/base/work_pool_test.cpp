@@ -55,10 +55,16 @@ TEST(WorkPool, ResultsComeInTheOrderOfTheParts) {
   // A pool of its own, many more parts than threads.
   WorkPool pool(3);
   std::vector<std::size_t> seen(500, 0);
+  std::atomic<std::size_t> past_the_end{0};
   pool.run(seen.size(), [&](std::size_t i, std::size_t) {
+    if (i >= seen.size()) {
+      ++past_the_end;
+      return;
+    }
     uneven_work(i);
     seen[i] += i + 1;
   });
+  EXPECT_EQ(past_the_end.load(), 0u) << "parts given past the call's last";
   for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i + 1) << "part " << i << " ran once";
 }
 
@@ -230,6 +236,7 @@ TEST(WorkPool, NeverMoreThreadsThanItWasMadeWith) {
     });
   }
   EXPECT_LE(ran_on.size(), 4u) << "three workers and the caller";
+  ASSERT_FALSE(lanes.empty()) << "no part ran";
   EXPECT_LE(*lanes.rbegin(), 3u);
   EXPECT_EQ(process_threads(), before + 3);
   pool.reset();
@@ -239,12 +246,17 @@ TEST(WorkPool, NeverMoreThreadsThanItWasMadeWith) {
 TEST(WorkPool, LanesAreNeverSharedAndTheLimitKeepsWorkersOut) {
   WorkPool pool(4);
   std::vector<std::atomic<int>> busy(pool.lanes());
-  std::atomic<bool> overlap{false};
+  std::atomic<bool> overlap{false}, unknown_lane{false};
   pool.run(2000, [&](std::size_t i, std::size_t lane) {
+    if (lane >= busy.size()) {
+      unknown_lane = true;
+      return;
+    }
     if (++busy[lane] != 1) overlap = true;
     uneven_work(i % 5);
     --busy[lane];
   });
+  EXPECT_FALSE(unknown_lane.load()) << "a part ran on a lane past the pool's last";
   EXPECT_FALSE(overlap.load()) << "two parts ran on one lane at once";
 
   // A limit of one thread: the caller does every part.
