@@ -132,7 +132,9 @@ void draw_terrain_mesh(BuildContext& ctx, const MeshClip& clip) {
       [&](std::unique_ptr<geo::GeomCopy>& copy, std::size_t part) {
         std::vector<TriangleFaces> out;
         const std::size_t end = std::min(near.size(), (part + 1) * kTrianglesPerPart);
-        for (std::size_t k = part * kTrianglesPerPart; k < end; ++k) out.push_back(faces_of(*copy, corners(triangles[near[k]]), clip));
+        for (std::size_t k = part * kTrianglesPerPart; k < end; ++k) {
+          out.push_back(faces_of(*copy, corners(triangles[near[k]]), clip));
+        }
         return out;
       });
 

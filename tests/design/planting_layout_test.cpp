@@ -293,7 +293,8 @@ TEST(PlantingEstimate, BedsReachingTheSetBackAreaWithTheirOuterRowsAreLabelled) 
     p.offset_border = 1.5;
     p.first_row_dist = 0.5 - spread;
     const double height = 28 - 2 * spread;
-    const std::string wkt = "POLYGON ((0 0, 40 0, 40 " + std::to_string(height) + ", 0 " + std::to_string(height) + ", 0 0))";
+    const std::string top = std::to_string(height);
+    const std::string wkt = "POLYGON ((0 0, 40 0, 40 " + top + ", 0 " + top + ", 0 0))";
     const SweepLayout s = sweep_layout(p);
     ASSERT_EQ(s.offsets.size(), static_cast<size_t>(n));
 

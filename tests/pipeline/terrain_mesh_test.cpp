@@ -106,12 +106,6 @@ TEST(TerrainMesh, FacesOnTheTerrainCoverTheParcelExactlyOnTheirLayer) {
   EXPECT_LE(off_plane, 1e-5);
 }
 
-}  // namespace
-}  // namespace rc::test
-
-namespace rc::test {
-namespace {
-
 // The triangulation stores its triangles in the order of their vertices, and
 // its first vertex is the first sample along its space-filling order: a
 // corner of the samples' box. A parcel over that corner holds triangle 0,
@@ -152,7 +146,8 @@ TEST(TerrainMesh, AParcelOverTheFirstTriangleGetsAllItsFaces) {
       EXPECT_GT(got.count, 2u * 9 * 8);
     }
     const geo::Geos geos;
-    EXPECT_NEAR(got.area / geos.polygon_closed(c.ring).area(), 1.0, 1e-6) << "faces missing or reaching past the parcel";
+    EXPECT_NEAR(got.area / geos.polygon_closed(c.ring).area(), 1.0, 1e-6)
+        << "faces missing or reaching past the parcel";
     EXPECT_LE(got.farthest_out, 1e-6);
     EXPECT_LE(got.off_plane, 1e-5);
   }
