@@ -28,7 +28,7 @@ cad::Vec3 vec3(const geo::XYZ& p) { return {p.x, p.y, p.z}; }
 // Mesh triangles per part of the work shared out over the cores.
 constexpr std::size_t kTrianglesPerPart = 64;
 
-using Face = std::array<cad::Vec3, 3>;
+using Face = MeshFace;
 
 // The faces of one mesh triangle, worked out on another thread, or the
 // failure that stopped them.
@@ -45,12 +45,14 @@ bool boxes_meet(const geo::Envelope& a, const std::array<geo::XYZ, 3>& t) {
   return !(maxx < a.minx || minx > a.maxx || maxy < a.miny || miny > a.maxy);
 }
 
+}  // namespace
+
 // The part of a crossing triangle inside the boundary, as faces on the plane
 // of the triangle. The constrained triangulation takes the polygons of any
 // intersection result (a piece touching the boundary elsewhere may come back
 // with a stray line or point beside it) and covers exactly their area.
-void clipped_faces(const geo::Geom& boundary, const geo::Geom& tri_poly, const std::array<geo::XYZ, 3>& tri_pts,
-                   std::vector<Face>& out) {
+void clip_mesh_triangle(const geo::Geom& boundary, const geo::Geom& tri_poly, const std::array<geo::XYZ, 3>& tri_pts,
+                        std::vector<MeshFace>& out) {
   const geo::Geom intersection = boundary.intersection(tri_poly);
   if (intersection.is_empty()) return;
   const geo::Geom sub_triangles = intersection.constrained_delaunay_triangles();
@@ -60,7 +62,7 @@ void clipped_faces(const geo::Geom& boundary, const geo::Geom& tri_poly, const s
     if (sub.type_id() != GEOS_POLYGON) continue;
     const std::vector<geo::XY> ring = sub.coords();
     if (ring.size() < 3) continue;
-    Face sub_pts_3d;
+    MeshFace sub_pts_3d;
     for (int k = 0; k < 3; ++k) {
       sub_pts_3d[k] = {ring[k].x, ring[k].y, design::get_z_on_plane(ring[k].x, ring[k].y, tri_pts)};
     }
@@ -68,9 +70,11 @@ void clipped_faces(const geo::Geom& boundary, const geo::Geom& tri_poly, const s
   }
 }
 
+namespace {
+
 // A mesh triangle whole when it lies inside the boundary, its clipped part
 // when it crosses it, nothing when it only touches it from outside.
-TriangleFaces faces_of(const geo::GeomCopy& boundary, const std::array<geo::XYZ, 3>& tri_pts) {
+TriangleFaces faces_of(const geo::GeomCopy& boundary, const std::array<geo::XYZ, 3>& tri_pts, const MeshClip& clip) {
   TriangleFaces out;
   try {
     const geo::XY ring[] = {{tri_pts[0].x, tri_pts[0].y}, {tri_pts[1].x, tri_pts[1].y},
@@ -79,7 +83,7 @@ TriangleFaces faces_of(const geo::GeomCopy& boundary, const std::array<geo::XYZ,
     if (boundary.prepared().contains(tri_poly)) {
       out.faces.push_back({vec3(tri_pts[0]), vec3(tri_pts[1]), vec3(tri_pts[2])});
     } else if (boundary.prepared().intersects(tri_poly)) {
-      clipped_faces(boundary.geom(), tri_poly, tri_pts, out.faces);
+      clip(boundary.geom(), tri_poly, tri_pts, out.faces);
     }
   } catch (...) {
     out.failure = std::current_exception();
@@ -89,7 +93,9 @@ TriangleFaces faces_of(const geo::GeomCopy& boundary, const std::array<geo::XYZ,
 
 }  // namespace
 
-void draw_terrain_mesh(BuildContext& ctx) {
+void draw_terrain_mesh(BuildContext& ctx) { draw_terrain_mesh(ctx, clip_mesh_triangle); }
+
+void draw_terrain_mesh(BuildContext& ctx, const MeshClip& clip) {
   const std::string& name = ctx.name_b;
   ctx.log(starting(name));
   const numeric::LinearInterpolator& triang = ctx.sample_heights().linear_over(ctx.p_poly.bounds());
@@ -126,7 +132,9 @@ void draw_terrain_mesh(BuildContext& ctx) {
       [&](std::unique_ptr<geo::GeomCopy>& copy, std::size_t part) {
         std::vector<TriangleFaces> out;
         const std::size_t end = std::min(near.size(), (part + 1) * kTrianglesPerPart);
-        for (std::size_t k = part * kTrianglesPerPart; k < end; ++k) out.push_back(faces_of(*copy, corners(triangles[near[k]])));
+        for (std::size_t k = part * kTrianglesPerPart; k < end; ++k) {
+          out.push_back(faces_of(*copy, corners(triangles[near[k]]), clip));
+        }
         return out;
       });
 

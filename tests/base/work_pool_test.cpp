@@ -8,7 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -50,10 +55,16 @@ TEST(WorkPool, ResultsComeInTheOrderOfTheParts) {
   // A pool of its own, many more parts than threads.
   WorkPool pool(3);
   std::vector<std::size_t> seen(500, 0);
+  std::atomic<std::size_t> past_the_end{0};
   pool.run(seen.size(), [&](std::size_t i, std::size_t) {
+    if (i >= seen.size()) {
+      ++past_the_end;
+      return;
+    }
     uneven_work(i);
     seen[i] += i + 1;
   });
+  EXPECT_EQ(past_the_end.load(), 0u) << "parts given past the call's last";
   for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i + 1) << "part " << i << " ran once";
 }
 
@@ -90,6 +101,88 @@ TEST(WorkPool, TheFailureOfTheLowestPartIsThrownAndLaterPartsDoNotStart) {
     if (i == 17) throw std::invalid_argument("17");
     return 0;
   }), std::invalid_argument);
+}
+
+// Runs f on a thread of its own and waits for it at most `limit`. A call
+// that never returns is a fault of the pool: the test program stops with a
+// message naming the call instead of hanging until it is killed.
+template <class F>
+void within(std::chrono::seconds limit, const char* what, F&& f) {
+  std::packaged_task<void()> task(std::forward<F>(f));
+  std::future<void> done = task.get_future();
+  std::thread t(std::move(task));
+  if (done.wait_for(limit) != std::future_status::ready) {
+    std::fprintf(stderr, "FAILED: %s did not return within %lld s\n", what, static_cast<long long>(limit.count()));
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  t.join();
+  done.get();
+}
+
+// Two parts of one call fail, and the call must throw the lower part's
+// error whichever of them ends first. The part that is to fail first waits
+// until the other has started (so that both run, on two threads), then
+// throws; the other waits until the first has thrown, gives its thread a
+// moment to hand the failure to the pool, and throws in turn. Every wait has
+// a limit, so a part never waits for one that was never started.
+TEST(WorkPool, TheLowestFailingPartsErrorWhicheverPartFailsFirst) {
+  struct Case {
+    const char* what;
+    std::size_t low, high;
+    bool low_fails_first;
+  };
+  const Case cases[] = {
+      {"neighbours, the lower failing first", 40, 41, true},
+      {"neighbours, the lower failing last", 40, 41, false},
+      {"far apart, the lower failing first", 3, 300, true},
+      {"far apart, the lower failing last", 3, 300, false},
+      {"the very first part failing first", 0, 1, true},
+      {"the very first part failing last", 0, 1, false},
+  };
+  WorkPool pool(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mutex mu;
+    std::condition_variable cv;
+    bool second_started = false, first_thrown = false, timed_out = false;
+    const std::size_t first = c.low_fails_first ? c.low : c.high;
+    const std::size_t second = c.low_fails_first ? c.high : c.low;
+    const auto wait_for = [&](const bool& flag) {
+      std::unique_lock lock(mu);
+      if (!cv.wait_for(lock, 5s, [&] { return flag; })) timed_out = true;
+    };
+    std::string thrown;
+    within(30s, c.what, [&] {
+      try {
+        pool.run(2000, [&](std::size_t i, std::size_t) {
+          if (i == first) {
+            wait_for(second_started);
+            {
+              const std::lock_guard lock(mu);
+              first_thrown = true;
+            }
+            cv.notify_all();
+            throw std::runtime_error("part " + std::to_string(i));
+          }
+          if (i == second) {
+            {
+              const std::lock_guard lock(mu);
+              second_started = true;
+            }
+            cv.notify_all();
+            wait_for(first_thrown);
+            std::this_thread::sleep_for(30ms);
+            throw std::runtime_error("part " + std::to_string(i));
+          }
+        });
+      } catch (const std::runtime_error& e) {
+        thrown = e.what();
+      }
+    });
+    ASSERT_FALSE(timed_out) << "the two failing parts did not run side by side";
+    EXPECT_EQ(thrown, "part " + std::to_string(c.low));
+  }
 }
 
 TEST(WorkPool, TwoCallsAtOnceShareTheWorkers) {
@@ -143,6 +236,7 @@ TEST(WorkPool, NeverMoreThreadsThanItWasMadeWith) {
     });
   }
   EXPECT_LE(ran_on.size(), 4u) << "three workers and the caller";
+  ASSERT_FALSE(lanes.empty()) << "no part ran";
   EXPECT_LE(*lanes.rbegin(), 3u);
   EXPECT_EQ(process_threads(), before + 3);
   pool.reset();
@@ -152,12 +246,17 @@ TEST(WorkPool, NeverMoreThreadsThanItWasMadeWith) {
 TEST(WorkPool, LanesAreNeverSharedAndTheLimitKeepsWorkersOut) {
   WorkPool pool(4);
   std::vector<std::atomic<int>> busy(pool.lanes());
-  std::atomic<bool> overlap{false};
+  std::atomic<bool> overlap{false}, unknown_lane{false};
   pool.run(2000, [&](std::size_t i, std::size_t lane) {
+    if (lane >= busy.size()) {
+      unknown_lane = true;
+      return;
+    }
     if (++busy[lane] != 1) overlap = true;
     uneven_work(i % 5);
     --busy[lane];
   });
+  EXPECT_FALSE(unknown_lane.load()) << "a part ran on a lane past the pool's last";
   EXPECT_FALSE(overlap.load()) << "two parts ran on one lane at once";
 
   // A limit of one thread: the caller does every part.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace rc::design {
 namespace {
@@ -270,6 +272,51 @@ TEST(PlantingEstimate, CountsTheRowsLabelsAndPiecesALayoutWillHave) {
     const ParcelLayout l = layout_parcel_rows(geos, parcel, c.p, s);
     EXPECT_NEAR(static_cast<double>(l.rows.size()), e.pieces, 0.05 * e.pieces);
     EXPECT_EQ(static_cast<double>(l.bed_count()), e.labels);
+  }
+}
+
+// Beds of several rows whose first bed reaches the set-back area only with
+// its highest row and whose last bed only with its lowest: each still gets
+// its label, in the estimate as in the layout. The parcel is 40 m wide, the
+// set-back 1.5 m; beds 6 m apart with rows 1 m apart, the first bed's centre
+// half a metre less than its half-spread above the set-back area's bottom
+// edge (y = 1.5), the top edge half a metre above the fifth bed's lowest row.
+TEST(PlantingEstimate, BedsReachingTheSetBackAreaWithTheirOuterRowsAreLabelled) {
+  for (const int n : {2, 3, 4, 5}) {
+    SCOPED_TRACE(std::to_string(n) + " rows a bed");
+    const double spread = (n - 1) / 2.0;  // of a bed's outer rows from its centre
+    RowPlantingParams p = defaults();
+    p.row_spacing = 1.0;
+    p.edge_margin = 0.5;
+    p.bed_width = n;  // usable n - 1: n rows
+    p.center_dist = 6.0;
+    p.offset_border = 1.5;
+    p.first_row_dist = 0.5 - spread;
+    const double height = 28 - 2 * spread;
+    const std::string top = std::to_string(height);
+    const std::string wkt = "POLYGON ((0 0, 40 0, 40 " + top + ", 0 " + top + ", 0 0))";
+    const SweepLayout s = sweep_layout(p);
+    ASSERT_EQ(s.offsets.size(), static_cast<size_t>(n));
+
+    geo::Geos geos;
+    const geo::Geom parcel = geos.from_wkt(wkt);
+    const LayoutEstimate e = estimate_parcel_layout(geos, parcel, p, s);
+    EXPECT_EQ(e.labels, 5);
+    EXPECT_EQ(e.rows, 2 + 3 * n);
+    EXPECT_EQ(e.pieces, e.rows);  // a rectangle: one piece a line
+
+    const Laid l(wkt.c_str(), p);
+    std::vector<std::string> rows{"L1-H" + std::to_string(n)};
+    for (int bed = 2; bed <= 4; ++bed) {
+      for (int r = 1; r <= n; ++r) rows.push_back("L" + std::to_string(bed) + "-H" + std::to_string(r));
+    }
+    rows.push_back("L5-H1");
+    EXPECT_EQ(l.labels(), rows);
+    std::vector<std::string> beds;
+    for (const NumberedPosition& pos : l.layout.positions) beds.push_back(pos.label);
+    EXPECT_EQ(beds, (std::vector<std::string>{"L1", "L2", "L3", "L4", "L5"}));
+    EXPECT_EQ(static_cast<double>(l.layout.bed_count()), e.labels);
+    EXPECT_EQ(static_cast<double>(l.layout.rows.size()), e.rows);
   }
 }
 

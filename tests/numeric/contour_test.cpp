@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -360,6 +361,50 @@ TEST(LevelIndex, ManyLevelsGiveTheWholeGridsLines) {
     }
     if (c.g != &none) {
       EXPECT_GT(lines, levels.size() / 2);
+    }
+  }
+}
+
+// A cliff among gentle cells: the index lists a cell under every height
+// bucket it spans, up to a limit (64 buckets past its first); a cell past
+// that is looked at for every level instead. On each side of the limit, and
+// exactly at it, every level through the cliff gives the whole grid's lines.
+// The grid is two rows of nodes, so its heights fix the buckets exactly: its
+// last cell spans 0 to S (its corner (1, last) is the cliff's top), the m - 1
+// cells before it 1 each, and the rest, from the first, are flat, with as
+// many cells as the spans add up to, so that the cells' mean span, and with
+// it the buckets' width, is 1.
+TEST(LevelIndex, ACellAtTheWideCellLimitIsStillTraced) {
+  constexpr std::size_t m = 20;
+  for (const std::size_t cliff : {62u, 63u, 64u, 65u, 66u}) {
+    SCOPED_TRACE("a cliff of " + std::to_string(cliff) + " buckets");
+    const std::size_t cols = cliff + m;
+    TestGrid g(2, cols, 0, 0, 1, 1);
+    for (std::size_t c = 0; c < cols; ++c) g.Z(0, c) = g.Z(1, c) = static_cast<double>(std::min(cols - 1 - c, m));
+    g.Z(1, cols - 1) = static_cast<double>(cliff);
+    const auto cliff_cell = static_cast<std::uint32_t>(cols - 2);
+
+    const LevelIndex index(g.Z, {0, 1, 0, cols - 1});
+    const auto always = index.cells_always();
+    const bool cliff_always = std::find(always.begin(), always.end(), cliff_cell) != always.end();
+    // The fixture straddles the limit: below it the cliff is listed, above it
+    // looked at always.
+    if (cliff < 64) EXPECT_FALSE(cliff_always);
+    if (cliff > 64) EXPECT_TRUE(cliff_always);
+
+    std::vector<double> levels;
+    for (std::size_t k = 0; k < cliff; ++k) {
+      levels.push_back(static_cast<double>(k) + 0.5);
+      levels.push_back(static_cast<double>(k));
+    }
+    const ContourSet cs = trace_contours(g.X, g.Y, g.Z, levels);
+    ASSERT_EQ(cs.allsegs.size(), levels.size());
+    TraceScratch scratch;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      const std::vector<Polyline> want = g.trace(levels[i]);
+      if (levels[i] > m) ASSERT_EQ(want.size(), 1u) << "the cliff's line at " << levels[i];
+      EXPECT_EQ(trace_level_through(g.X, g.Y, g.Z, levels[i], index, scratch), want) << "level " << levels[i];
+      EXPECT_EQ(cs.allsegs[i], want) << "level " << levels[i];
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -206,6 +207,59 @@ TEST(TiledDelaunay, TheWholeSetsTrianglesTileByTile) {
   }
   // Fewer points than pay for the tiles: the caller triangulates them whole.
   EXPECT_FALSE(tiled_delaunay(lattice(300, 5, 1, 11).xy).has_value());
+}
+
+// A tile that no band can show right sends the whole set back to one
+// triangulation of every sample, never to a triangulation that lacks that
+// tile's triangles: a lake that the elevation service gave no height for,
+// wider than any band, beside a pond that the wider band bridges. Either way
+// the interpolator over the set holds the triangles that it holds on one
+// thread, where it never tiles.
+TEST(TiledDelaunay, ATileNoBandCanShowRightFallsBackToTheWholeSet) {
+  if (base::WorkPool::shared().lanes() < 2) GTEST_SKIP() << "one thread: the set is triangulated whole";
+  // A survey lattice 5 m apart over 1700 m, without the samples within
+  // `hole` of (900, 800).
+  const auto holed_survey = [](double hole) {
+    const Samples all = lattice(340, 5, 1, 13);
+    Samples out;
+    for (const XY& p : all.xy) {
+      if (std::hypot(p.x - 900, p.y - 800) >= hole) out.add(p);
+    }
+    return out;
+  };
+  const struct {
+    const char* what;
+    Samples samples;
+    bool tiled;
+  } cases[] = {
+      {"a pond 80 m across: the wider band bridges it", holed_survey(40), true},
+      {"a lake 600 m across: no band bridges it", holed_survey(300), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GE(c.samples.xy.size(), 100'000u);
+    EXPECT_EQ(tiled_delaunay(c.samples.xy).has_value(), c.tiled);
+
+    const LinearInterpolator shared(c.samples.xy, c.samples.z);
+    std::optional<LinearInterpolator> alone;
+    {
+      struct OneThread {
+        base::WorkPool& pool = base::WorkPool::shared();
+        std::size_t before = pool.thread_limit();
+        OneThread() { pool.set_thread_limit(1); }
+        ~OneThread() { pool.set_thread_limit(before); }
+      } one_thread;
+      alone.emplace(c.samples.xy, c.samples.z);
+    }
+    ASSERT_EQ(shared.size(), alone->size());
+    const auto want = alone->triangles();
+    const auto got = shared.triangles();
+    ASSERT_EQ(got.size(), want.size()) << "triangles missing or too many";
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_TRUE(std::equal(got[i].v, got[i].v + 3, want[i].v)) << "triangle " << i;
+    }
+    EXPECT_TRUE(std::equal(shared.points().begin(), shared.points().end(), alone->points().begin()));
+  }
 }
 
 TEST(SampleHeights, ForBoxesAnswersAsAllTheSamplesAndBeyondThemToo) {
