@@ -182,6 +182,35 @@ SampleNeighbours NearestLookup::neighbours(std::size_t k) const {
   return out;
 }
 
+SampleNeighbours NearestLookup::neighbours_of(std::span<const std::size_t> samples, std::size_t k) const {
+  SampleNeighbours out;
+  out.k = k;
+  out.sample.assign(samples.begin(), samples.end());
+  const std::size_t n = samples.size();
+  out.index.assign(n * k, SampleNeighbours::kNone);
+  out.distance.assign(n * k, std::numeric_limits<double>::infinity());
+  if (!impl_ || !impl_->tree || k == 0) return out;
+  constexpr std::size_t kRowsPerPart = 4096;
+  base::WorkPool::shared().run((n + kRowsPerPart - 1) / kRowsPerPart, [&](std::size_t part, std::size_t) {
+    const std::size_t end = std::min(n, (part + 1) * kRowsPerPart);
+    for (std::size_t r = part * kRowsPerPart; r < end; ++r) {
+      // The kept samples stand in input order, so a sample's row is found by
+      // its input index.
+      const auto at = std::lower_bound(impl_->src.begin(), impl_->src.end(), samples[r]);
+      if (at == impl_->src.end() || *at != samples[r]) continue;
+      NearestOthers found(k);
+      const geo::XY p = impl_->cloud.pts[static_cast<std::size_t>(at - impl_->src.begin())];
+      const double q[2] = {p.x, p.y};
+      impl_->tree->findNeighbors(found, q, nanoflann::SearchParams());
+      for (std::size_t j = 0; j < found.best().size(); ++j) {
+        out.index[r * k + j] = static_cast<std::uint32_t>(impl_->src[found.best()[j].index]);
+        out.distance[r * k + j] = std::sqrt(found.best()[j].dist);
+      }
+    }
+  });
+  return out;
+}
+
 double NearestLookup::height_at(geo::XY p) const {
   if (!impl_) return std::numeric_limits<double>::quiet_NaN();
   const long k = find_nearest(impl_->tree.get(), p);

@@ -70,20 +70,6 @@ std::size_t fill_nearest(TerrainGrid& g, const NearestLookup& nearest);
 // (geo::inside_path decides, node by node; the rows are scanned once each).
 void mask_outside_path(TerrainGrid& g, std::span<const geo::XY> ring);
 
-// The steepest step between two neighbouring nodes of a grid (along a row or
-// a column), both with a height, one of them marked in `mask` (one flag per
-// node, row by row): its slope (height difference over plan distance) and,
-// of its two nodes, the one that stands further from the mean height of its
-// other neighbours (a spike or a pit rather than the ground beside it).
-// Nothing when no such pair exists.
-struct SteepestStep {
-  double slope = 0;
-  double dz = 0;        // the height difference
-  std::size_t r = 0;    // the node that stands out
-  std::size_t c = 0;
-};
-std::optional<SteepestStep> steepest_step(const TerrainGrid& g, std::span<const std::uint8_t> mask);
-
 // Heights at points: linear within the Delaunay triangulation of the samples,
 // and the nearest sample's height where that gives nothing (outside the hull).
 // Built once over a build's samples.

@@ -1,0 +1,178 @@
+#include "numeric/far_off_samples.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "base/work_pool.h"
+
+namespace rc::numeric {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t kRowsPerPart = 4096;
+
+// The median of v (the upper one of an even count), reordering v; NaN for
+// an empty v.
+double median_of(std::vector<double>& v) {
+  if (v.empty()) return kNaN;
+  const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+  std::nth_element(v.begin(), mid, v.end());
+  return *mid;
+}
+
+// Sectors of directions around a sample, each of which speaks once for the
+// ground: neighbours crowded on one side (the dense vertices of a parcel's
+// outline beside a coarse lattice) measure the ground along their own line
+// and must not speak for every direction.
+constexpr std::size_t kSectors = 8;
+
+// Room for a row's numbers, one per part of the work.
+struct Scratch {
+  std::vector<double> heights, values, turns;
+  std::array<std::vector<double>, kSectors> sectors;
+};
+
+// Runs f(row, scratch) for rows 0..n-1 on the pool.
+template <class F>
+void for_rows(std::size_t n, F&& f) {
+  const std::size_t parts = (n + kRowsPerPart - 1) / kRowsPerPart;
+  base::WorkPool::shared().run(parts, [&](std::size_t part, std::size_t) {
+    Scratch scratch;
+    const std::size_t end = std::min(n, (part + 1) * kRowsPerPart);
+    for (std::size_t row = part * kRowsPerPart; row < end; ++row) f(row, scratch);
+  });
+}
+
+// The direction from a to b in turns (0 to 1, from west).
+double turn_to(geo::XY a, geo::XY b) {
+  return (std::atan2(b.y - a.y, b.x - a.x) + std::numbers::pi) / (2 * std::numbers::pi);
+}
+
+// The median over the sectors around `at` of the median of the values of
+// the neighbours in each; NaN without a value. Also leaves in scratch.turns
+// the directions to every neighbour.
+template <class Value>
+double median_by_sector(geo::XY at, std::span<const std::uint32_t> of, std::span<const geo::XY> xy, Value&& value,
+                        Scratch& scratch) {
+  for (std::vector<double>& v : scratch.sectors) v.clear();
+  scratch.turns.clear();
+  for (std::size_t j = 0; j < of.size() && of[j] != SampleNeighbours::kNone; ++j) {
+    const double turn = turn_to(at, xy[of[j]]);
+    scratch.turns.push_back(turn);
+    const double v = value(j);
+    if (std::isfinite(v)) scratch.sectors[std::min(kSectors - 1, static_cast<std::size_t>(turn * kSectors))].push_back(v);
+  }
+  scratch.values.clear();
+  for (std::vector<double>& v : scratch.sectors) {
+    if (!v.empty()) scratch.values.push_back(median_of(v));
+  }
+  return median_of(scratch.values);
+}
+
+// Neighbours leaving a wider gap of directions than this (in turns) lie to
+// one side of the sample.
+constexpr double kOneSidedGap = 200.0 / 360.0;
+
+// The widest gap between the directions `turns` (in turns, 0 to 1) around
+// a point, reordering them.
+double widest_gap(std::vector<double>& turns) {
+  if (turns.empty()) return 1;
+  std::sort(turns.begin(), turns.end());
+  double widest = turns.front() + 1 - turns.back();
+  for (std::size_t i = 1; i < turns.size(); ++i) widest = std::max(widest, turns[i] - turns[i - 1]);
+  return widest;
+}
+
+// Each row's own slope: its slopes (height difference over distance) to its
+// neighbours, their median by sector.
+std::vector<double> own_slopes(const SampleNeighbours& nb, std::span<const geo::XY> xy, std::span<const double> z) {
+  std::vector<double> slope(nb.rows(), kNaN);
+  for_rows(nb.rows(), [&](std::size_t row, Scratch& scratch) {
+    const std::size_t i = nb.sample[row];
+    const auto of = nb.of(row);
+    const auto dist = nb.distances_of(row);
+    slope[row] = median_by_sector(
+        xy[i], of, xy, [&](std::size_t j) { return std::abs(z[of[j]] - z[i]) / dist[j]; }, scratch);
+  });
+  return slope;
+}
+
+// Where input index i stands in the sorted list `sorted`, or npos.
+std::size_t position_in(const std::vector<std::size_t>& sorted, std::size_t i) {
+  const auto at = std::lower_bound(sorted.begin(), sorted.end(), i);
+  return at != sorted.end() && *at == i ? static_cast<std::size_t>(at - sorted.begin()) : std::size_t(-1);
+}
+
+}  // namespace
+
+std::vector<FarOffSample> find_far_off_samples(const NearestLookup& lookup, std::span<const geo::XY> xy,
+                                               std::span<const double> z, std::span<const std::size_t> samples) {
+  std::vector<std::size_t> judged;
+  judged.reserve(samples.size());
+  for (const std::size_t i : samples) {
+    if (i < z.size() && i < xy.size() && std::isfinite(z[i])) judged.push_back(i);
+  }
+  std::sort(judged.begin(), judged.end());
+  judged.erase(std::unique(judged.begin(), judged.end()), judged.end());
+  const SampleNeighbours nb = lookup.neighbours_of(judged, kFarOffNeighbours);
+
+  // The neighbours' own slopes need their own neighbours: those of the
+  // judged samples, and those of the ring of neighbours around them.
+  std::vector<std::size_t> ring;
+  for (const std::uint32_t j : nb.index) {
+    if (j != SampleNeighbours::kNone && !std::binary_search(judged.begin(), judged.end(), j)) ring.push_back(j);
+  }
+  std::sort(ring.begin(), ring.end());
+  ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+  const std::vector<double> judged_slope = own_slopes(nb, xy, z);
+  const std::vector<double> ring_slope = own_slopes(lookup.neighbours_of(ring, kFarOffNeighbours), xy, z);
+  const auto slope_of = [&](std::size_t i) {
+    const std::size_t at = position_in(judged, i);
+    return at != std::size_t(-1) ? judged_slope[at] : ring_slope[position_in(ring, i)];
+  };
+
+  std::vector<FarOffSample> verdict(judged.size());
+  std::vector<char> far(judged.size(), 0);
+  for_rows(judged.size(), [&](std::size_t row, Scratch& scratch) {
+    const std::size_t i = judged[row];
+    const auto of = nb.of(row);
+    const auto dist = nb.distances_of(row);
+    std::vector<double>& h = scratch.heights;
+    h.clear();
+    for (std::size_t j = 0; j < nb.k && of[j] != SampleNeighbours::kNone; ++j) h.push_back(z[of[j]]);
+    if (h.size() < kFarOffMinNeighbours) return;
+    const double median_slope = median_by_sector(xy[i], of, xy, [&](std::size_t j) { return slope_of(of[j]); }, scratch);
+    if (!std::isfinite(median_slope)) return;
+    double slope = kFarOffSlopeMargin * median_slope;
+    // Neighbours all to one side (a corner of the samples) say nothing of
+    // the ground's slope toward the sample: there only a rise that no
+    // ground has between them tells a glitch.
+    if (widest_gap(scratch.turns) > kOneSidedGap) slope = std::max(slope, kFarOffSteepestGround);
+    const double reach = dist[kFarOffFollowers];
+    std::sort(h.begin(), h.end());
+    const double rise = z[i] - h[h.size() - 1 - kFarOffFollowers];
+    const double drop = h[kFarOffFollowers] - z[i];
+    const double bound = slope * reach + kFarOffTolerance;
+    const double beyond = std::max(rise, drop);
+    if (!(beyond > bound)) return;
+    const double mid = h.size() % 2 ? h[h.size() / 2] : 0.5 * (h[h.size() / 2 - 1] + h[h.size() / 2]);
+    verdict[row] = {i, z[i], z[i] - mid, beyond / bound, reach};
+    far[row] = 1;
+  });
+
+  std::vector<FarOffSample> out;
+  for (std::size_t row = 0; row < judged.size(); ++row) {
+    if (far[row]) out.push_back(verdict[row]);
+  }
+  std::sort(out.begin(), out.end(), [](const FarOffSample& a, const FarOffSample& b) {
+    const double da = std::abs(a.offset), db = std::abs(b.offset);
+    return da != db ? da > db : a.sample < b.sample;
+  });
+  return out;
+}
+
+}  // namespace rc::numeric
