@@ -14,6 +14,9 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kRowsPerPart = 4096;
+// The nearest neighbours that rule most samples out before the full search.
+constexpr std::size_t kPrefilter = 8;
+static_assert(kPrefilter > kFarOffFollowers && kPrefilter <= kFarOffMinNeighbours);
 
 // The median of v (the upper one of an even count), reordering v; NaN for
 // an empty v.
@@ -111,29 +114,48 @@ std::size_t position_in(const std::vector<std::size_t>& sorted, std::size_t i) {
 
 std::vector<FarOffSample> find_far_off_samples(const NearestLookup& lookup, std::span<const geo::XY> xy,
                                                std::span<const double> z, std::span<const std::size_t> samples) {
-  std::vector<std::size_t> judged;
-  judged.reserve(samples.size());
+  std::vector<std::size_t> asked;
+  asked.reserve(samples.size());
   for (const std::size_t i : samples) {
-    if (i < z.size() && i < xy.size() && std::isfinite(z[i])) judged.push_back(i);
+    if (i < z.size() && i < xy.size() && std::isfinite(z[i])) asked.push_back(i);
   }
-  std::sort(judged.begin(), judged.end());
-  judged.erase(std::unique(judged.begin(), judged.end()), judged.end());
+  std::sort(asked.begin(), asked.end());
+  asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+
+  // Most samples are ruled out by their nearest few alone: a far-off sample
+  // stands more than kFarOffTolerance beyond all but kFarOffFollowers of its
+  // kFarOffNeighbours nearest, so beyond at least kPrefilter -
+  // kFarOffFollowers of its kPrefilter nearest (they are the first of them).
+  const std::vector<std::size_t> judged = [&] {
+    const SampleNeighbours few = lookup.neighbours_of(asked, kPrefilter);
+    std::vector<char> keep(asked.size(), 0);
+    for_rows(asked.size(), [&](std::size_t row, Scratch&) {
+      const double zi = z[asked[row]];
+      std::size_t below = 0, above = 0;
+      for (const std::uint32_t j : few.of(row)) {
+        if (j == SampleNeighbours::kNone) return;  // too few samples to judge
+        below += z[j] < zi - kFarOffTolerance;
+        above += z[j] > zi + kFarOffTolerance;
+      }
+      keep[row] = below >= kPrefilter - kFarOffFollowers || above >= kPrefilter - kFarOffFollowers;
+    });
+    std::vector<std::size_t> out;
+    for (std::size_t row = 0; row < asked.size(); ++row) {
+      if (keep[row]) out.push_back(asked[row]);
+    }
+    return out;
+  }();
   const SampleNeighbours nb = lookup.neighbours_of(judged, kFarOffNeighbours);
 
-  // The neighbours' own slopes need their own neighbours: those of the
-  // judged samples, and those of the ring of neighbours around them.
-  std::vector<std::size_t> ring;
+  // The neighbours' own slopes need their own neighbours.
+  std::vector<std::size_t> around;
   for (const std::uint32_t j : nb.index) {
-    if (j != SampleNeighbours::kNone && !std::binary_search(judged.begin(), judged.end(), j)) ring.push_back(j);
+    if (j != SampleNeighbours::kNone) around.push_back(j);
   }
-  std::sort(ring.begin(), ring.end());
-  ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
-  const std::vector<double> judged_slope = own_slopes(nb, xy, z);
-  const std::vector<double> ring_slope = own_slopes(lookup.neighbours_of(ring, kFarOffNeighbours), xy, z);
-  const auto slope_of = [&](std::size_t i) {
-    const std::size_t at = position_in(judged, i);
-    return at != std::size_t(-1) ? judged_slope[at] : ring_slope[position_in(ring, i)];
-  };
+  std::sort(around.begin(), around.end());
+  around.erase(std::unique(around.begin(), around.end()), around.end());
+  const std::vector<double> around_slope = own_slopes(lookup.neighbours_of(around, kFarOffNeighbours), xy, z);
+  const auto slope_of = [&](std::size_t i) { return around_slope[position_in(around, i)]; };
 
   std::vector<FarOffSample> verdict(judged.size());
   std::vector<char> far(judged.size(), 0);

@@ -38,17 +38,24 @@ bool in_any(const std::vector<geo::Envelope>& boxes, geo::XY p) {
   });
 }
 
-std::vector<numeric::FarOffSample> find(const BuildContext& ctx) {
+std::vector<numeric::FarOffSample> find(const BuildContext& ctx, const numeric::NearestLookup* all) {
   const std::span<const geo::XY> xy = ctx.p_xy_local;
   const std::span<const double> z = std::span<const double>(ctx.p.alts).first(std::min(xy.size(), ctx.p.alts.size()));
   // Without a frame (a build that never placed its features) every sample
   // counts.
   const std::vector<geo::Envelope> judged_boxes = feature_boxes(ctx, kFarOffJudgedReach);
-  const std::vector<geo::Envelope> tree_boxes = feature_boxes(ctx, kFarOffJudgedReach + kFarOffNeighbourReach);
   const bool everywhere = judged_boxes.empty();
+  if (all && all->size() <= xy.size()) {
+    std::vector<std::size_t> judged;
+    for (std::size_t i = 0; i < z.size(); ++i) {
+      if (everywhere || in_any(judged_boxes, xy[i])) judged.push_back(i);
+    }
+    return numeric::find_far_off_samples(*all, xy, z, judged);
+  }
 
   // The samples that can be neighbours, in input order, and which of them
   // are judged (by their index in that subset).
+  const std::vector<geo::Envelope> tree_boxes = feature_boxes(ctx, kFarOffJudgedReach + kFarOffNeighbourReach);
   std::vector<geo::XY> sub_xy;
   std::vector<double> sub_z;
   std::vector<std::size_t> source, judged;
@@ -80,28 +87,42 @@ std::string far_off_warning(const BuildContext& ctx, const std::vector<numeric::
 
 }  // namespace
 
-const std::vector<numeric::FarOffSample>& far_off_samples(BuildContext& ctx) {
-  if (!ctx.far_off) ctx.far_off = find(ctx);
+const std::vector<numeric::FarOffSample>& far_off_samples(BuildContext& ctx, const numeric::NearestLookup* all) {
+  if (!ctx.far_off) ctx.far_off = find(ctx, all);
   return *ctx.far_off;
 }
 
-std::vector<numeric::FarOffSample> far_off_samples_near(BuildContext& ctx, const geo::Geom& feature) {
+std::vector<numeric::FarOffSample> far_off_samples_near(BuildContext& ctx, const geo::Geom& feature,
+                                                        const numeric::NearestLookup* all) {
   std::vector<numeric::FarOffSample> near;
-  for (const numeric::FarOffSample& s : far_off_samples(ctx)) {
+  for (const numeric::FarOffSample& s : far_off_samples(ctx, all)) {
     const geo::Geom at = ctx.geos.point(ctx.p_xy_local[s.sample]);
     if (feature.distance(at) <= std::max(BuildContext::kHeightsReach, s.reach)) near.push_back(s);
   }
   return near;
 }
 
-void warn_of_far_off_samples(BuildContext& ctx, const geo::Geom& feature) {
+void warn_of_far_off_samples(BuildContext& ctx, const geo::Geom& feature, const numeric::NearestLookup* all) {
   try {
-    const std::vector<numeric::FarOffSample> near = far_off_samples_near(ctx, feature);
+    const std::vector<numeric::FarOffSample> near = far_off_samples_near(ctx, feature, all);
     if (!near.empty()) ctx.log(far_off_warning(ctx, near));
   } catch (const std::exception&) {
     // Samples that cannot be searched (too many for the lookup) or a
     // feature GEOS cannot measure: the steps that use the heights meet the
     // same trouble and report it.
+  }
+}
+
+void warn_of_far_off_samples_on_build_heights(BuildContext& ctx, const geo::Geom& feature) {
+  try {
+    // The lookup answers for pts_3d_local, the samples of p_xy_local with
+    // the heights of p.alts.
+    const numeric::NearestLookup* all =
+        ctx.pts_3d_local.size() == ctx.p_xy_local.size() ? &ctx.sample_heights().nearest() : nullptr;
+    warn_of_far_off_samples(ctx, feature, all);
+  } catch (const std::exception&) {
+    // Samples that cannot be triangulated: the steps that use the heights
+    // report it.
   }
 }
 

@@ -30,19 +30,28 @@ inline constexpr std::size_t kFarOffNamed = 3;
 
 // The far-off samples of the build (worst first), found on the first call
 // and kept in ctx.far_off. Samples are those of ctx.p_xy_local with their
-// heights in ctx.p.alts.
-const std::vector<numeric::FarOffSample>& far_off_samples(BuildContext& ctx);
+// heights in ctx.p.alts. `all`, when given, is a lookup the build made over
+// all those samples in that order, which the search then shares; else the
+// search makes its own over the samples around the features.
+const std::vector<numeric::FarOffSample>& far_off_samples(BuildContext& ctx,
+                                                           const numeric::NearestLookup* all = nullptr);
 
 // Those in or near feature (in the local frame): no further from it than
 // the sample's reach, and at least BuildContext::kHeightsReach.
-std::vector<numeric::FarOffSample> far_off_samples_near(BuildContext& ctx, const geo::Geom& feature);
+std::vector<numeric::FarOffSample> far_off_samples_near(BuildContext& ctx, const geo::Geom& feature,
+                                                        const numeric::NearestLookup* all = nullptr);
 
 // One "Cảnh báo:" log item for the current feature (ctx.name_b) when
 // samples in or near it are far off: how many, and for the worst
 // kFarOffNamed where each lies, its height and how far it stands from its
 // neighbours. Nothing otherwise. Failures of the check are left to the
 // steps that use the heights, which report their own.
-void warn_of_far_off_samples(BuildContext& ctx, const geo::Geom& feature);
+void warn_of_far_off_samples(BuildContext& ctx, const geo::Geom& feature,
+                             const numeric::NearestLookup* all = nullptr);
+
+// The same for the modes that take their heights from
+// BuildContext::sample_heights(), sharing its nearest-sample lookup.
+void warn_of_far_off_samples_on_build_heights(BuildContext& ctx, const geo::Geom& feature);
 
 // Where a sample lies, for a message: latitude and longitude when the
 // build has them, else its position on the drawing.

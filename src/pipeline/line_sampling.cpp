@@ -26,16 +26,16 @@ std::vector<geo::XY> positions_every_metre(const std::vector<geo::XY>& line) {
 }
 
 LineTerrain terrain_along(BuildContext& ctx, const std::vector<geo::XY>& positions) {
-  if (positions.size() >= 2) {
-    const geo::Geom line = ctx.geos.line_string(positions);
-    ctx.warn_where_heights_missing(line);
-    warn_of_far_off_samples(ctx, line);
-  }
   std::vector<double> alts;
   alts.reserve(ctx.pts_3d_local.size());
   for (const geo::XYZ& p : ctx.pts_3d_local) alts.push_back(p.z);
-  LineTerrain t{numeric::NearestLookup(ctx.p_xy_local, alts),
-                numeric::linear_heights_along(ctx.p_xy_local, alts, positions).z};
+  numeric::NearestLookup nearest(ctx.p_xy_local, alts);
+  if (positions.size() >= 2) {
+    const geo::Geom line = ctx.geos.line_string(positions);
+    ctx.warn_where_heights_missing(line);
+    warn_of_far_off_samples(ctx, line, &nearest);
+  }
+  LineTerrain t{std::move(nearest), numeric::linear_heights_along(ctx.p_xy_local, alts, positions).z};
   for (size_t i = 0; i < positions.size(); ++i) {
     if (std::isnan(t.z[i])) t.z[i] = t.nearest.height_at(positions[i]);
   }
