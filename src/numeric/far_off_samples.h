@@ -3,12 +3,13 @@
 // service's glitch (one sample 300 m too high, a gap's mark passed on as a
 // height).
 //
-// The rule. Take a sample's kNeighbours nearest other samples; let d be the
-// distance to the (kFollowers + 1)-th nearest of them. On ground whose slope
-// between the sample and those neighbours is at most s, each of the
-// kFollowers + 1 nearest stands no lower than z - s * d, so the sample rises
-// above its (kFollowers + 1)-th highest neighbour by at most s * d (and drops
-// below its (kFollowers + 1)-th lowest by at most as much). The slope s is
+// The rule (the names below without their kFarOff). Take a sample's
+// kNeighbours nearest other samples; let d be the distance to the
+// (kFollowers + 1)-th nearest of them. On ground whose slope between the
+// sample and those neighbours is at most s, each of the kFollowers + 1
+// nearest stands no lower than z - s * d, so the sample rises above its
+// (kFollowers + 1)-th highest neighbour by at most s * d (and drops below its
+// (kFollowers + 1)-th lowest by at most as much). The slope s is
 // measured without the sample: each neighbour's own slope is the median of
 // its slopes (height difference over distance) to its own neighbours, and s
 // is the median of those over the sample's neighbours, taken sector by
@@ -36,6 +37,12 @@
 // kFollowers neighbours follow the sample. A larger block standing off
 // together is taken for ground: no rule on heights alone tells it from a
 // mesa.
+//
+// Measured on the generated hills of 1 to 400 ha at every spacing, on
+// cliffs, gorges, cones and ridges and on steep ground sampled as step 1
+// samples it, real relief stays below 0.8 of the bound; a +50 m spike on a
+// 5 m lattice of gentle ground passes it more than four times, on ground
+// rising 1 m per metre 1.2 times.
 #pragma once
 
 #include <cstddef>
@@ -48,8 +55,10 @@ namespace rc::numeric {
 
 inline constexpr std::size_t kFarOffNeighbours = 16;
 inline constexpr std::size_t kFarOffFollowers = 4;
-inline constexpr double kFarOffSlopeMargin = 5.0;  // the ground's steepest over its median slope, and more
-inline constexpr double kFarOffTolerance = 5.0;  // metres: below this no sample is far off
+// How much steeper than its median slope the ground may be between the
+// sample and its neighbours.
+inline constexpr double kFarOffSlopeMargin = 5.0;
+inline constexpr double kFarOffTolerance = 5.0;       // metres: below this no sample is far off
 inline constexpr double kFarOffSteepestGround = 3.0;  // metres per metre (72 degrees)
 // A sample with fewer neighbours than this (a set of a handful of samples)
 // is not judged: its highest and lowest followers must not overlap.
