@@ -70,6 +70,11 @@ class NearestOthers {
 
   explicit NearestOthers(std::size_t k) : k_(k) { best_.reserve(k + 1); }
 
+  // Empties the set for the next search, keeping its room.
+  void clear() {
+    best_.clear();
+    worst_ = std::numeric_limits<double>::infinity();
+  }
   bool full() const { return best_.size() == k_; }
   CountType size() const { return best_.size(); }
   bool addPoint(double dist, std::uint32_t index) {
@@ -81,14 +86,13 @@ class NearestOthers {
     if (full() && !before(e, best_.back())) return true;
     best_.insert(std::upper_bound(best_.begin(), best_.end(), e, before), e);
     if (best_.size() > k_) best_.pop_back();
+    // One ulp above the k-th distance, so that the tree still offers
+    // samples at exactly that distance (a lower index may win the tie). The
+    // tree asks for it at every step of its descent: kept, not worked out.
+    if (full()) worst_ = std::nextafter(best_.back().dist, std::numeric_limits<double>::infinity());
     return true;
   }
-  // One ulp above the k-th distance, so that the tree still offers samples
-  // at exactly that distance (a lower index may win the tie).
-  double worstDist() const {
-    return full() ? std::nextafter(best_.back().dist, std::numeric_limits<double>::infinity())
-                  : std::numeric_limits<double>::infinity();
-  }
+  double worstDist() const { return worst_; }
 
   struct Entry {
     double dist;
@@ -99,6 +103,7 @@ class NearestOthers {
  private:
   std::size_t k_;
   std::vector<Entry> best_;
+  double worst_ = std::numeric_limits<double>::infinity();
 };
 
 }  // namespace
@@ -167,8 +172,9 @@ SampleNeighbours NearestLookup::neighbours(std::size_t k) const {
   constexpr std::size_t kRowsPerPart = 4096;
   base::WorkPool::shared().run((n + kRowsPerPart - 1) / kRowsPerPart, [&](std::size_t part, std::size_t) {
     const std::size_t end = std::min(n, (part + 1) * kRowsPerPart);
+    NearestOthers found(k);
     for (std::size_t row = part * kRowsPerPart; row < end; ++row) {
-      NearestOthers found(k);
+      found.clear();
       const geo::XY p = impl_->cloud.pts[row];
       const double q[2] = {p.x, p.y};
       impl_->tree->findNeighbors(found, q, nanoflann::SearchParams());
@@ -193,12 +199,13 @@ SampleNeighbours NearestLookup::neighbours_of(std::span<const std::size_t> sampl
   constexpr std::size_t kRowsPerPart = 4096;
   base::WorkPool::shared().run((n + kRowsPerPart - 1) / kRowsPerPart, [&](std::size_t part, std::size_t) {
     const std::size_t end = std::min(n, (part + 1) * kRowsPerPart);
+    NearestOthers found(k);
     for (std::size_t r = part * kRowsPerPart; r < end; ++r) {
       // The kept samples stand in input order, so a sample's row is found by
       // its input index.
       const auto at = std::lower_bound(impl_->src.begin(), impl_->src.end(), samples[r]);
       if (at == impl_->src.end() || *at != samples[r]) continue;
-      NearestOthers found(k);
+      found.clear();
       const geo::XY p = impl_->cloud.pts[static_cast<std::size_t>(at - impl_->src.begin())];
       const double q[2] = {p.x, p.y};
       impl_->tree->findNeighbors(found, q, nanoflann::SearchParams());
