@@ -126,6 +126,7 @@ std::vector<FarOffSample> find_far_off_samples(const NearestLookup& lookup, std:
   // stands more than kFarOffTolerance beyond all but kFarOffFollowers of its
   // kFarOffNeighbours nearest, so beyond at least kPrefilter -
   // kFarOffFollowers of its kPrefilter nearest (they are the first of them).
+  // Of a block rising as no ground does, the corners pass this.
   const std::vector<std::size_t> judged = [&] {
     const SampleNeighbours few = lookup.neighbours_of(asked, kPrefilter);
     std::vector<char> keep(asked.size(), 0);
@@ -174,15 +175,22 @@ std::vector<FarOffSample> find_far_off_samples(const NearestLookup& lookup, std:
     // the ground's slope toward the sample: there only a rise that no
     // ground has between them tells a glitch.
     if (widest_gap(scratch.turns) > kOneSidedGap) slope = std::max(slope, kFarOffSteepestGround);
-    const double reach = dist[kFarOffFollowers];
     std::sort(h.begin(), h.end());
-    const double rise = z[i] - h[h.size() - 1 - kFarOffFollowers];
-    const double drop = h[kFarOffFollowers] - z[i];
-    const double bound = slope * reach + kFarOffTolerance;
-    const double beyond = std::max(rise, drop);
-    if (!(beyond > bound)) return;
+    // How far the sample stands beyond all but `followers` of its
+    // neighbours, over the bound `slope` sets there.
+    const auto excess = [&](std::size_t followers, double slope_bound) {
+      if (h.size() <= followers) return 0.0;
+      const double rise = z[i] - h[h.size() - 1 - followers];
+      const double drop = h[followers] - z[i];
+      return std::max(rise, drop) / (slope_bound * dist[followers] + kFarOffTolerance);
+    };
+    const double single = excess(kFarOffFollowers, slope);
+    const double block = excess(kFarOffBlockFollowers, kFarOffNoGroundSlope);
+    if (!(single > 1) && !(block > 1)) return;
     const double mid = h.size() % 2 ? h[h.size() / 2] : 0.5 * (h[h.size() / 2 - 1] + h[h.size() / 2]);
-    verdict[row] = {i, z[i], z[i] - mid, beyond / bound, reach};
+    const bool as_single = single > 1;
+    verdict[row] = {i, z[i], z[i] - mid, as_single ? single : block,
+                    dist[as_single ? kFarOffFollowers : kFarOffBlockFollowers]};
     far[row] = 1;
   });
 

@@ -35,8 +35,13 @@
 // cluster of up to kFollowers + 1, each with at most kFollowers of the others
 // among its nearest) are each found the same way, since the rule lets
 // kFollowers neighbours follow the sample. A larger block standing off
-// together is taken for ground: no rule on heights alone tells it from a
-// mesa.
+// together is taken for ground (no rule on heights alone tells it from a
+// mesa) unless it rises as no ground does: a sample that stands beyond all
+// but kBlockFollowers of its neighbours by more than kNoGroundSlope times the
+// distance to the (kBlockFollowers + 1)-th nearest (plus kTolerance) is far
+// off too. Of a block of a few samples 1,000 m too high that finds its
+// corners, enough to name it and to keep the adaptive terraces off it; a
+// real vertical cliff of 100 m still passes at a corner of its top.
 //
 // Measured on the generated hills of 1 to 400 ha at every spacing, on
 // cliffs, gorges, cones and ridges and on steep ground sampled as step 1
@@ -60,6 +65,8 @@ inline constexpr std::size_t kFarOffFollowers = 4;
 inline constexpr double kFarOffSlopeMargin = 5.0;
 inline constexpr double kFarOffTolerance = 5.0;       // metres: below this no sample is far off
 inline constexpr double kFarOffSteepestGround = 3.0;  // metres per metre (72 degrees)
+inline constexpr std::size_t kFarOffBlockFollowers = 8;
+inline constexpr double kFarOffNoGroundSlope = 10.0;  // metres per metre (84 degrees)
 // A sample with fewer neighbours than this (a set of a handful of samples)
 // is not judged: its highest and lowest followers must not overlap.
 inline constexpr std::size_t kFarOffMinNeighbours = 2 * (kFarOffFollowers + 1);
@@ -72,10 +79,10 @@ struct FarOffSample {
   double offset = 0;
   // Its rise above the (kFollowers + 1)-th highest neighbour, or drop below
   // the (kFollowers + 1)-th lowest, over what the ground allows there (more
-  // than 1).
+  // than 1; for a sample of a block, the same with kBlockFollowers).
   double excess = 0;
-  // The distance to its (kFollowers + 1)-th nearest neighbour: how far the
-  // sample shapes the heights around it.
+  // The distance to that neighbour: how far the sample shapes the heights
+  // around it.
   double reach = 0;
 };
 

@@ -103,6 +103,22 @@ TEST(FarOffSamples, SpikesPitsAndSmallClustersAreFound) {
   }
 }
 
+// A block of nine samples 1,000 m too high: each has eight of the others
+// among its nearest, but no ground rises so: its corners are found, enough
+// to name it. Its centre and edges are not.
+TEST(FarOffSamples, ABlockRisingAsNoGroundDoesIsFoundByItsCorners) {
+  constexpr int n = 41;
+  const auto at = [](int r, int c) { return static_cast<std::size_t>(r * n + c); };
+  for (const double by : {1000.0, -700.0}) {
+    SCOPED_TRACE(by);
+    Samples s = lattice(n, 5.0, rolling);
+    for (int r = 19; r <= 21; ++r) {
+      for (int c = 19; c <= 21; ++c) s.z[at(r, c)] += by;
+    }
+    EXPECT_EQ(names(s.far_off()), names({at(19, 19), at(19, 21), at(21, 19), at(21, 21)}));
+  }
+}
+
 // What a far-off sample is told with: its height, its offset from the
 // median of its neighbours, how far it reaches, worst first.
 TEST(FarOffSamples, EachIsToldWithItsHeightOffsetAndReach) {
@@ -160,6 +176,8 @@ TEST(FarOffSamples, RealReliefIsSilent) {
   const Case cases[] = {
       {"a 40 m vertical cliff along a lattice row", cliff(0, 1, 101, 40)},
       {"a 40 m vertical cliff across the lattice", cliff(0.8, 0.6, 120, 40)},
+      {"the 90 degree corner of a 100 m vertical cliff",
+       [](double x, double y) { return rolling(x, y) + (x > 101 && y > 101 ? 100 : 0); }},
       {"a 40 m cliff with its top tilted toward it",
        [](double x, double y) { return 200 + (y > 101 ? 40 + 0.3 * (y - 101) : 0.05 * x); }},
       {"a V gorge with walls of 1.5 m per metre", gorge(1.5, 0)},
