@@ -83,6 +83,11 @@ std::string unusable_samples_line(size_t n) {
          " điểm cao độ có tọa độ hoặc cao độ không phải số (nan, inf) hoặc cao độ ngoài khoảng -1000 đến 10000 m.";
 }
 
+std::string raster_gaps_line(size_t n) {
+  return "Cảnh báo: bỏ qua " + std::to_string(n) +
+         " ô của ảnh GeoTIFF không có cao độ (giá trị no-data, không phải số hoặc ngoài khoảng -1000 đến 10000 m).";
+}
+
 // A window whose up-sampled grid would pass the cap is refused before
 // anything is read: such a model is far finer than a site needs and would
 // cost minutes and gigabytes before the build starts.
@@ -196,6 +201,7 @@ void read_elevation_geotiff(const std::string& path, const std::vector<geo::KmlF
 
     numeric::Grid smooth;
     std::vector<char> valid;  // by window cell: a height the raster gives, not its no-data value
+    size_t gaps = 0;          // window cells without one
     if (w) {
       const std::vector<double> raw = src->read_band1(*w);
       const std::optional<double> nodata = src->nodata();
@@ -204,14 +210,19 @@ void read_elevation_geotiff(const std::string& path, const std::vector<geo::KmlF
       bool any = false;
       for (size_t k = 0; k < raw.size(); ++k) {
         const double z = raw[k];
-        valid[k] = std::isfinite(z) && !(nodata && z == *nodata);
+        // A value no land has (the -32768 of a void that the file does not
+        // declare, a -9999) is a gap like a declared no-data cell: were it
+        // smoothed first, it would drag its neighbours hundreds of metres
+        // down into values that pass the height filter.
+        valid[k] = passes_height_filter(z) && !(nodata && z == *nodata);
         elev.values()[k] = valid[k] ? z : std::nan("");
         any = any || valid[k];
+        gaps += !valid[k];
       }
       if (any) {
-        // No-data cells take the height of the nearest cell with one while
-        // filtering, so a -9999 never drags its neighbours down; the
-        // up-sampled cells that fall on them get no height below.
+        // Gaps take the height of the nearest cell with one while
+        // filtering, so they never reach their neighbours; the up-sampled
+        // cells that fall on them get no height below.
         numeric::fill_from_nearest_cell(elev);
         smooth = numeric::zoom_cubic(numeric::gaussian_filter(elev, kGeotiffSigma, 4.0), rows, cols);
       } else {
@@ -277,6 +288,7 @@ void read_elevation_geotiff(const std::string& path, const std::vector<geo::KmlF
     } else {
       log("Hoàn thành! Trích xuất " + std::to_string(n) + " điểm chi tiết chuẩn hóa về EPSG:4326.");
     }
+    if (gaps > 0) log(raster_gaps_line(gaps));
   } catch (const std::exception& e) {
     src.reset();
     log(std::string("LỖI đọc file TIF: ") + e.what());

@@ -58,8 +58,10 @@ size_t parse_elevation_text(std::string_view bytes, ElevationSamples& out);
 // (1 cell), up-sampled three times with cubic B-splines, and each cell that
 // passes the height filter turned back into WGS84. A feature with a vertex
 // that is no place on the globe (not a number, beyond 180 or 90 degrees) is
-// left out of the box. No-data cells carry no
-// height: they borrow the nearest cell's while filtering and give no sample.
+// left out of the box. Gaps (cells equal to the declared no-data value, not
+// a number, or failing passes_height_filter, declared or not) carry no
+// height: they borrow the nearest cell's while filtering, give no sample,
+// and are counted in one log line (raster_gaps_line) after the last.
 // A raster without a usable georeference or coordinate system, or a window
 // whose up-sampled grid would pass kGeotiffMaxCells, is refused. Logs its
 // progress, its warning or "LỖI đọc file TIF: " + error.
@@ -91,6 +93,8 @@ void check_geotiff_grid_size(size_t rows, size_t cols);
 size_t drop_unusable_samples(ElevationSamples& samples, size_t from = 0);
 // The log line for n dropped samples.
 std::string unusable_samples_line(size_t n);
+// The log line for n raster cells without a height (gaps).
+std::string raster_gaps_line(size_t n);
 
 // The elevation step for a chosen file: reads ".txt" or ".tif" (any case),
 // nothing for another extension, then logs "Đã nạp dữ liệu cao độ: " + the

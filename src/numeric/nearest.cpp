@@ -71,6 +71,11 @@ class NearestK {
 
   NearestK(std::size_t k, bool skip_own) : k_(k), skip_own_(skip_own) { best_.reserve(k + 1); }
 
+  // Empties the set for the next search, keeping its room.
+  void clear() {
+    best_.clear();
+    worst_ = std::numeric_limits<double>::infinity();
+  }
   bool full() const { return best_.size() == k_; }
   CountType size() const { return best_.size(); }
   bool addPoint(double dist, std::uint32_t index) {
@@ -82,14 +87,13 @@ class NearestK {
     if (full() && !before(e, best_.back())) return true;
     best_.insert(std::upper_bound(best_.begin(), best_.end(), e, before), e);
     if (best_.size() > k_) best_.pop_back();
+    // One ulp above the k-th distance, so that the tree still offers
+    // samples at exactly that distance (a lower index may win the tie). The
+    // tree asks for it at every step of its descent: kept, not worked out.
+    if (full()) worst_ = std::nextafter(best_.back().dist, std::numeric_limits<double>::infinity());
     return true;
   }
-  // One ulp above the k-th distance, so that the tree still offers samples
-  // at exactly that distance (a lower index may win the tie).
-  double worstDist() const {
-    return full() ? std::nextafter(best_.back().dist, std::numeric_limits<double>::infinity())
-                  : std::numeric_limits<double>::infinity();
-  }
+  double worstDist() const { return worst_; }
 
   struct Entry {
     double dist;
@@ -101,6 +105,7 @@ class NearestK {
   std::size_t k_;
   bool skip_own_;
   std::vector<Entry> best_;
+  double worst_ = std::numeric_limits<double>::infinity();
 };
 
 }  // namespace
@@ -169,8 +174,9 @@ SampleNeighbours NearestLookup::neighbours(std::size_t k) const {
   constexpr std::size_t kRowsPerPart = 4096;
   base::WorkPool::shared().run((n + kRowsPerPart - 1) / kRowsPerPart, [&](std::size_t part, std::size_t) {
     const std::size_t end = std::min(n, (part + 1) * kRowsPerPart);
+    NearestK found(k, true);
     for (std::size_t row = part * kRowsPerPart; row < end; ++row) {
-      NearestK found(k, true);
+      found.clear();
       const geo::XY p = impl_->cloud.pts[row];
       const double q[2] = {p.x, p.y};
       impl_->tree->findNeighbors(found, q, nanoflann::SearchParams());
@@ -191,6 +197,36 @@ std::size_t NearestLookup::nearest_indexes(geo::XY p, std::span<std::size_t> out
   impl_->tree->findNeighbors(found, q, nanoflann::SearchParams());
   for (std::size_t j = 0; j < found.best().size(); ++j) out[j] = impl_->src[found.best()[j].index];
   return found.best().size();
+}
+
+SampleNeighbours NearestLookup::neighbours_of(std::span<const std::size_t> samples, std::size_t k) const {
+  SampleNeighbours out;
+  out.k = k;
+  out.sample.assign(samples.begin(), samples.end());
+  const std::size_t n = samples.size();
+  out.index.assign(n * k, SampleNeighbours::kNone);
+  out.distance.assign(n * k, std::numeric_limits<double>::infinity());
+  if (!impl_ || !impl_->tree || k == 0) return out;
+  constexpr std::size_t kRowsPerPart = 4096;
+  base::WorkPool::shared().run((n + kRowsPerPart - 1) / kRowsPerPart, [&](std::size_t part, std::size_t) {
+    const std::size_t end = std::min(n, (part + 1) * kRowsPerPart);
+    NearestK found(k, true);
+    for (std::size_t r = part * kRowsPerPart; r < end; ++r) {
+      // The kept samples stand in input order, so a sample's row is found by
+      // its input index.
+      const auto at = std::lower_bound(impl_->src.begin(), impl_->src.end(), samples[r]);
+      if (at == impl_->src.end() || *at != samples[r]) continue;
+      found.clear();
+      const geo::XY p = impl_->cloud.pts[static_cast<std::size_t>(at - impl_->src.begin())];
+      const double q[2] = {p.x, p.y};
+      impl_->tree->findNeighbors(found, q, nanoflann::SearchParams());
+      for (std::size_t j = 0; j < found.best().size(); ++j) {
+        out.index[r * k + j] = static_cast<std::uint32_t>(impl_->src[found.best()[j].index]);
+        out.distance[r * k + j] = std::sqrt(found.best()[j].dist);
+      }
+    }
+  });
+  return out;
 }
 
 double NearestLookup::height_at(geo::XY p) const {

@@ -36,7 +36,7 @@ struct SampleNeighbours {
 
   std::size_t k = 0;
   std::vector<std::size_t> sample;   // input index of each row's sample
-  std::vector<std::uint32_t> index;  // row-major rows x k: the neighbours' rows
+  std::vector<std::uint32_t> index;  // row-major rows x k: the neighbours' rows (input indices from neighbours_of)
   std::vector<double> distance;      // the same shape: their plan distances
 
   std::size_t rows() const { return sample.size(); }
@@ -72,6 +72,12 @@ class NearestLookup final : public HeightLookup {
   // counting samples at exactly its own position (itself and repeats of
   // it). Worked out on the pool's threads.
   SampleNeighbours neighbours(std::size_t k) const;
+
+  // The same search for some samples only, named by input index: row r is
+  // that of samples[r], and `index` holds the neighbours' input indices (not
+  // rows). A sample that was not kept (or is out of range) gets an empty
+  // row. The work and the memory follow samples.size(), not the whole set.
+  SampleNeighbours neighbours_of(std::span<const std::size_t> samples, std::size_t k) const;
 
  private:
   struct Impl;

@@ -74,49 +74,6 @@ CellWindow TerrainGrid::cells_around(const geo::Envelope& box) const {
   return {r0, r1, c0, c1};
 }
 
-std::optional<SteepestStep> steepest_step(const TerrainGrid& g, std::span<const std::uint8_t> mask) {
-  check_shapes(g.XI, g.YI, g.ZI);
-  if (mask.size() != g.ZI.size()) throw NumericError("steepest_step: one flag per node");
-  const std::size_t rows = g.rows(), cols = g.cols();
-  const std::vector<double>& z = g.ZI.values();
-  std::optional<SteepestStep> best;
-  std::size_t other = 0;  // the step's second node
-  const auto consider = [&](std::size_t a, std::size_t b) {
-    if (!mask[a] && !mask[b]) return;
-    if (std::isnan(z[a]) || std::isnan(z[b])) return;
-    const double run = std::hypot(g.XI.values()[b] - g.XI.values()[a], g.YI.values()[b] - g.YI.values()[a]);
-    if (!(run > 0)) return;
-    const double dz = std::abs(z[b] - z[a]), slope = dz / run;
-    if (best && !(slope > best->slope)) return;
-    best = SteepestStep{slope, dz, a / cols, a % cols};
-    other = b;
-  };
-  for (std::size_t r = 0; r < rows; ++r) {
-    for (std::size_t c = 0; c < cols; ++c) {
-      const std::size_t a = r * cols + c;
-      if (c + 1 < cols) consider(a, a + 1);
-      if (r + 1 < rows) consider(a, a + cols);
-    }
-  }
-  if (!best) return best;
-  // How far a node stands from the mean of its neighbours but `but`.
-  const auto stands_out = [&](std::size_t n, std::size_t but) {
-    const std::size_t r = n / cols, c = n % cols;
-    double sum = 0;
-    int count = 0;
-    for (const std::size_t m : {r > 0 ? n - cols : n, r + 1 < rows ? n + cols : n, c > 0 ? n - 1 : n,
-                                c + 1 < cols ? n + 1 : n}) {
-      if (m == n || m == but || std::isnan(z[m])) continue;
-      sum += z[m];
-      ++count;
-    }
-    return count ? std::abs(z[n] - sum / count) : 0.0;
-  };
-  const std::size_t first = best->r * cols + best->c;
-  if (stands_out(other, first) > stands_out(first, other)) best->r = other / cols, best->c = other % cols;
-  return best;
-}
-
 TerrainGrid grid_layout(const geo::Envelope& box, double spacing) {
   const std::vector<double> xs = grid_axis(box.minx, box.maxx, spacing);
   const std::vector<double> ys = grid_axis(box.miny, box.maxy, spacing);
@@ -167,6 +124,11 @@ SampleHeights::SampleHeights(std::span<const geo::XY> xy, std::span<const double
 const LinearInterpolator& SampleHeights::linear() const {
   std::call_once(whole_made_, [this] { whole_.emplace(xy_, z_); });
   return *whole_;
+}
+
+const NearestLookup& SampleHeights::nearest() const {
+  std::call_once(nearest_made_, [this] { nearest_.emplace(xy_, z_); });
+  return *nearest_;
 }
 
 std::size_t SampleHeights::triangulated() const { return local_ ? local_->size() : linear().size(); }

@@ -67,20 +67,6 @@ void interpolate_linear(TerrainGrid& g, const LinearInterpolator& lin);
 // (geo::inside_path decides, node by node; the rows are scanned once each).
 void mask_outside_path(TerrainGrid& g, std::span<const geo::XY> ring);
 
-// The steepest step between two neighbouring nodes of a grid (along a row or
-// a column), both with a height, one of them marked in `mask` (one flag per
-// node, row by row): its slope (height difference over plan distance) and,
-// of its two nodes, the one that stands further from the mean height of its
-// other neighbours (a spike or a pit rather than the ground beside it).
-// Nothing when no such pair exists.
-struct SteepestStep {
-  double slope = 0;
-  double dz = 0;        // the height difference
-  std::size_t r = 0;    // the node that stands out
-  std::size_t c = 0;
-};
-std::optional<SteepestStep> steepest_step(const TerrainGrid& g, std::span<const std::uint8_t> mask);
-
 // Heights at points: linear within the Delaunay triangles of the samples that
 // join neighbouring samples, and the fill from the nearest samples elsewhere
 // (delaunay.h). Built once over a build's samples.
@@ -105,6 +91,8 @@ class SampleHeights final : public HeightLookup {
   // that meet it, in the same order, each stored alike: the local one when
   // box lies within one of the boxes, else linear() itself.
   const LinearInterpolator& linear_over(const geo::Envelope& box) const;
+  // The nearest-sample lookup over all the samples, made on first use.
+  const NearestLookup& nearest() const;
   // The number of samples the triangulation for the boxes holds (all of them
   // when it is linear()'s).
   std::size_t triangulated() const;
@@ -129,6 +117,8 @@ class SampleHeights final : public HeightLookup {
   std::optional<LinearInterpolator> local_;  // for the boxes
   mutable std::once_flag whole_made_;
   mutable std::optional<LinearInterpolator> whole_;
+  mutable std::once_flag nearest_made_;
+  mutable std::optional<NearestLookup> nearest_;
 };
 
 }  // namespace rc::numeric

@@ -15,10 +15,10 @@
 #include "base/unicode.h"
 #include "design/draw3d.h"
 #include "design/sub_plots.h"
-#include "geo/interior_mask.h"
 #include "numeric/terrain.h"
 #include "pipeline/adaptive_report.h"
 #include "pipeline/bench_search.h"
+#include "pipeline/height_check.h"
 #include "pipeline/names.h"
 
 namespace rc::pipeline {
@@ -51,21 +51,15 @@ std::string report_done(const std::string& name, const std::string& file) {
   return " " + name + ": Đã hoàn thành cắt băng.\nBáo cáo chi tiết: " + file;
 }
 std::string failed(const std::string& diagnostic) { return "\nLỗi : " + diagnostic; }
-std::string too_steep(const std::string& name, double slope, double dz, const std::string& where) {
-  return "Bỏ qua cắt băng thích ứng cho " + name + ": địa hình dốc " + base::format_fixed(slope, 0) +
-         " m trên mỗi mét ngang gần điểm " + where + " (chênh " + base::format_fixed(dz, 1) +
-         " m giữa hai nút lưới 2 m). Không có mặt đất nào dốc như vậy: hãy kiểm tra điểm cao độ bất thường ở đó "
+std::string far_off_ground(const std::string& name, std::size_t count, const std::string& worst) {
+  return "Bỏ qua cắt băng thích ứng cho " + name + ": " + std::to_string(count) +
+         " điểm cao độ tách hẳn mọi điểm lân cận nằm trong hoặc gần lô, lệch nhất là điểm " + worst +
+         ". Không có mặt đất nào như vậy: hãy kiểm tra điểm cao độ bất thường ở đó "
          "(dịch vụ cao độ trả -9999 cho chỗ thiếu dữ liệu).";
 }
 
 constexpr double kCleanGrow = 0.01;  // clean_poly: the boundary grown by 1 cm
 constexpr double kSplitStep = 1;     // the split scans a level every metre
-// No ground rises 20 m over one metre (87 degrees). Between two nodes of the
-// 2 m grid only a height sample far off its neighbours does: one sample
-// 1,000 m too high, or the -9999 a height service gives for a gap, packs
-// hundreds of closed contours into a few metres, and the split and the bench
-// search would trace, unite and buffer every one of them.
-constexpr double kMaxGroundSlope = 20;
 
 // Where in a feature's adaptive work a failure arose, for its diagnostic.
 struct Stage {
@@ -103,21 +97,17 @@ HeightRange feature_heights(const BuildContext& ctx, const geo::Geom& clean_poly
 }
 
 // Refuses the feature (the guard below reports it and the build goes on)
-// when its 2 m grid holds a step no ground has, naming where it lies.
-void check_ground(const BuildContext& ctx, const geo::Geom& clean_poly) {
-  const numeric::TerrainGrid& g = ctx.grid_s;
-  const std::vector<std::uint8_t> inside = geo::interior_mask(clean_poly, g.xs(), g.ys());
-  const std::optional<numeric::SteepestStep> step = numeric::steepest_step(g, inside);
-  if (!step || !(step->slope > kMaxGroundSlope)) return;
-  const geo::XY node{g.XI(step->r, step->c), g.YI(step->r, step->c)};
-  std::string where;
-  if (ctx.frame) {
-    const geo::XY ll = ctx.to_geo(node.x, node.y);
-    where = base::format_fixed(ll.y, 6) + ", " + base::format_fixed(ll.x, 6) + " (vĩ độ, kinh độ)";
-  } else {
-    where = base::format_fixed(node.x, 1) + ", " + base::format_fixed(node.y, 1) + " (x, y trên bản vẽ)";
-  }
-  throw std::runtime_error(too_steep(ctx.name_b, step->slope, step->dz, where));
+// when a sample in or near it stands far off all its neighbours: one sample
+// 1,000 m too high, or the -9999 a height service gives for a gap, packs
+// hundreds of closed contours into a few metres, and the split and the bench
+// search would trace, unite and buffer every one of them; a smaller spike
+// would be terraced as if it were a hill.
+void check_ground(BuildContext& ctx, const geo::Geom& clean_poly) {
+  const std::vector<numeric::FarOffSample> near = far_off_samples_near(ctx, clean_poly);
+  if (near.empty()) return;
+  const numeric::FarOffSample& worst = near.front();
+  throw std::runtime_error(
+      far_off_ground(ctx.name_b, near.size(), sample_place(ctx, worst.sample) + " " + far_off_height(worst)));
 }
 
 void prepare_layers(BuildContext& ctx) {

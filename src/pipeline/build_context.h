@@ -20,6 +20,7 @@
 #include "geo/feature.h"
 #include "geo/geos.h"
 #include "geo/proj.h"
+#include "numeric/far_off_samples.h"
 #include "numeric/nearest.h"
 #include "numeric/terrain.h"
 #include "pipeline/build_params.h"
@@ -139,6 +140,10 @@ struct BuildContext {
   // Says nothing when the samples span no area (the height steps report
   // that themselves) or the share cannot be measured.
   void warn_where_heights_missing(const geo::Geom& feature);
+
+  // The samples that stand far off all their neighbours, found once per
+  // build on first need (pipeline/height_check.h).
+  std::optional<std::vector<numeric::FarOffSample>> far_off;
 
   // Filled by the 2D plan.
   std::string v_name;

@@ -6,6 +6,7 @@
 
 #include "numeric/line_heights.h"
 #include "numeric/resample.h"
+#include "pipeline/height_check.h"
 
 namespace rc::pipeline {
 
@@ -25,11 +26,16 @@ std::vector<geo::XY> positions_every_metre(const std::vector<geo::XY>& line) {
 }
 
 LineTerrain terrain_along(BuildContext& ctx, const std::vector<geo::XY>& positions) {
-  if (positions.size() >= 2) ctx.warn_where_heights_missing(ctx.geos.line_string(positions));
   std::vector<double> alts;
   alts.reserve(ctx.pts_3d_local.size());
   for (const geo::XYZ& p : ctx.pts_3d_local) alts.push_back(p.z);
-  return {numeric::NearestLookup(ctx.p_xy_local, alts), numeric::linear_heights_along(ctx.p_xy_local, alts, positions).z};
+  numeric::NearestLookup nearest(ctx.p_xy_local, alts);
+  if (positions.size() >= 2) {
+    const geo::Geom line = ctx.geos.line_string(positions);
+    ctx.warn_where_heights_missing(line);
+    warn_of_far_off_samples(ctx, line, &nearest);
+  }
+  return {std::move(nearest), numeric::linear_heights_along(ctx.p_xy_local, alts, positions).z};
 }
 
 }  // namespace rc::pipeline

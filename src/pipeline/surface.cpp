@@ -11,6 +11,7 @@
 #include "pipeline/adaptive_terraces.h"
 #include "pipeline/auto_route.h"
 #include "pipeline/fixed_terraces.h"
+#include "pipeline/height_check.h"
 #include "pipeline/names.h"
 #include "pipeline/terrain_mesh.h"
 
@@ -241,6 +242,7 @@ void surface_one_feature(BuildContext& ctx, const SurfaceOptions& o, const geo::
   s.base_boundary_3d = boundary_heights(ctx, s.poly_pts);
   if (!make_boundary_polygon(ctx, s)) return;
   ctx.warn_where_heights_missing(ctx.p_poly);
+  warn_of_far_off_samples_on_build_heights(ctx, ctx.p_poly);
   if (o.is_mesh3d) draw_terrain_mesh(ctx);
   ctx.log(drawing_contours(ctx.name_b));
   trace_feature_contours(ctx, o, s);
@@ -270,6 +272,7 @@ bool make_working_area(BuildContext& ctx, const geo::KmlFeature& f) {
   s.poly_pts = boundary_points(ctx);
   if (!make_boundary_polygon(ctx, s)) return false;
   ctx.warn_where_heights_missing(ctx.p_poly);
+  warn_of_far_off_samples_on_build_heights(ctx, ctx.p_poly);
   build_fine_grid(ctx);
   return true;
 }

@@ -288,9 +288,11 @@ TEST(ElevationGeotiff, HeightFilterDropsCellsOutOfRange) {
     EXPECT_GT(d.samples.lons[k], 105.058);  // nothing from the western half's interior
     EXPECT_LT(d.samples.lons[k], 105.071);
   }
-  ASSERT_GE(log.lines.size(), 4u);
+  ASSERT_EQ(log.lines.size(), 6u);
   EXPECT_EQ(log.lines[3], "Hoàn thành! Trích xuất " + std::to_string(d.samples.size()) +
                               " điểm chi tiết chuẩn hóa về EPSG:4326.");
+  // The window's 20 x 30 cells but its 20 x 10 in the middle band.
+  EXPECT_EQ(log.lines[4], input::raster_gaps_line(400));
 }
 
 // Cells of the window beyond the raster's edge carry no height: no sample
@@ -361,7 +363,9 @@ TEST(ElevationGeotiff, NoDataCellsAreNeitherHeightsNorSamples) {
   };
   const Case cases[] = {{"declared -9999", -9999.0, -9999.0},
                         {"declared 0 on a model at 42", 0.0, 0.0},
-                        {"NaN cells, nothing declared", std::nan(""), std::nullopt}};
+                        {"NaN cells, nothing declared", std::nan(""), std::nullopt},
+                        {"-32768 cells, nothing declared", -32768.0, std::nullopt},
+                        {"cells above 10000 m, nothing declared", 10000.0, std::nullopt}};
   // The window is rows 80..99 and columns 50..79; the hole, rows 85..94 and
   // columns 60..69, is rows 5..14 and columns 10..19 of it.
   const auto in_hole = [](int r, int c) { return r >= 85 && r < 95 && c >= 60 && c < 70; };
@@ -375,6 +379,9 @@ TEST(ElevationGeotiff, NoDataCellsAreNeitherHeightsNorSamples) {
     const auto d = load_elevation_data(u8(dir / "dem.tif"), {parcel(105.051, 21.901, 105.079, 21.919)}, log.sink());
     EXPECT_EQ(d.samples.size(), kept_cells(20, 30, window_hole)) << base::join(log.lines, "\n");
     for (size_t i = 0; i < d.samples.size(); ++i) ASSERT_NEAR(d.samples.alts[i], 42.0, 1e-9) << i;
+    // The hole's 100 cells counted after the last line of the read.
+    ASSERT_EQ(log.lines.size(), 6u);
+    EXPECT_EQ(log.lines[4], input::raster_gaps_line(100));
   }
 
   // A window of no-data cells only: the warning and no sample.
@@ -384,8 +391,54 @@ TEST(ElevationGeotiff, NoDataCellsAreNeitherHeightsNorSamples) {
   LogRecorder log;
   const auto none = load_elevation_data(u8(dir / "void.tif"), {parcel(105.051, 21.901, 105.079, 21.919)}, log.sink());
   EXPECT_EQ(none.samples.size(), 0u);
-  ASSERT_EQ(log.lines.size(), 5u);
+  ASSERT_EQ(log.lines.size(), 6u);
   EXPECT_EQ(log.lines[3], "CẢNH BÁO: Không có dữ liệu cao độ nào được trích xuất. Kiểm tra lại ranh giới KML.");
+  EXPECT_EQ(log.lines[4], input::raster_gaps_line(600));
+}
+
+// A void of -32768 cells that the file does not declare (as SRTM tiles often
+// come) is a gap before the smoothing, as if it were declared: the samples,
+// and so every level a build draws from them, are those of the same raster
+// with the void declared no-data, to the last bit. Smoothed first, the void
+// would pull its neighbours hundreds of metres down. Heights just inside the
+// bounds stay heights.
+TEST(ElevationGeotiff, AnUndeclaredVoidGivesTheSamplesOfADeclaredOne) {
+  // A 6 x 6 void in the window (rows 80..99, columns 50..79) on sloping ground.
+  const auto in_void = [](int r, int c) { return r >= 88 && r < 94 && c >= 62 && c < 68; };
+  const auto dem = [&](int r, int c) { return in_void(r, c) ? -32768.0 : terrain(r, c); };
+  ScratchDir dir;
+  make_geotiff(dir / "untagged.tif", 200, 200, kGeoGt, "EPSG:4326", dem, GDT_Int16);
+  make_geotiff(dir / "tagged.tif", 200, 200, kGeoGt, "EPSG:4326", dem, GDT_Int16, -32768.0);
+  const std::vector<KmlFeature> site = {parcel(105.051, 21.901, 105.079, 21.919)};
+  LogRecorder untagged_log, tagged_log;
+  const auto untagged = load_elevation_data(u8(dir / "untagged.tif"), site, untagged_log.sink());
+  const auto tagged = load_elevation_data(u8(dir / "tagged.tif"), site, tagged_log.sink());
+  ASSERT_EQ(untagged_log.lines.size(), 6u);
+  ASSERT_EQ(tagged_log.lines.size(), 6u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(untagged_log.lines[i], tagged_log.lines[i]);  // all but the file's name
+  EXPECT_EQ(untagged_log.lines[4], input::raster_gaps_line(36));
+  ASSERT_EQ(untagged.samples.size(), tagged.samples.size());
+  EXPECT_EQ(untagged.samples.size(), kept_cells(20, 30, [](size_t r, size_t c) {
+              return r >= 8 && r < 14 && c >= 12 && c < 18;
+            }));
+  for (size_t i = 0; i < untagged.samples.size(); ++i) {
+    ASSERT_EQ(untagged.samples.alts[i], tagged.samples.alts[i]) << i;
+    ASSERT_EQ(untagged.samples.lons[i], tagged.samples.lons[i]) << i;
+    ASSERT_EQ(untagged.samples.lats[i], tagged.samples.lats[i]) << i;
+    // Nothing below the ground around the void (its lowest cell is 100 m).
+    ASSERT_GT(untagged.samples.alts[i], 95.0) << i;
+  }
+
+  // Both bounds are left out, and what lies just inside them is a height.
+  for (const auto& [value, gap] : {std::pair{-1000.0, true}, {10000.0, true}, {-999.0, false}, {9999.0, false}}) {
+    SCOPED_TRACE(value);
+    make_geotiff(dir / "edge.tif", 200, 200, kGeoGt, "EPSG:4326",
+                 [&](int r, int c) { return in_void(r, c) ? value : terrain(r, c); }, GDT_Float32);
+    LogRecorder log;
+    const auto d = load_elevation_data(u8(dir / "edge.tif"), site, log.sink());
+    EXPECT_EQ(log.lines.size(), gap ? 6u : 5u) << base::join(log.lines, "\n");
+    EXPECT_EQ(d.samples.size(), gap ? untagged.samples.size() : 5400u);
+  }
 }
 
 // The cap counts the samples after the 3x zoom: 20 million at most.

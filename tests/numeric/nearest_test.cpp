@@ -190,5 +190,41 @@ TEST(SampleNeighbours, RowsFollowTheKeptSamplesAndMatchBruteForceBeyondOnePart) 
   }
 }
 
+// The search for some samples only, named by input index: the same
+// neighbours as the whole search, beyond one part of the pool's work; a
+// sample that was not kept, or is no sample, gets an empty row.
+TEST(SampleNeighbours, SomeSamplesByInputIndexMatchTheWholeSearch) {
+  std::mt19937_64 rng(5);
+  std::uniform_int_distribution<int> u(0, 150);
+  std::vector<XY> pts;
+  std::vector<double> z;
+  for (int i = 0; i < 12000; ++i) {
+    pts.push_back({u(rng) * 0.5, u(rng) * 0.5});
+    z.push_back(i == 3 ? kNaN : 0.0);
+  }
+  const NearestLookup near(pts, z);
+  const SampleNeighbours whole = near.neighbours(6);
+  std::vector<size_t> asked;
+  for (size_t i = 11999; i >= 7; i -= 2) asked.push_back(i);  // more than 4096, from the end
+  asked.push_back(3);      // left out: no height
+  asked.push_back(50000);  // no sample
+  const SampleNeighbours some = near.neighbours_of(asked, 6);
+  ASSERT_EQ(some.rows(), asked.size());
+  for (size_t r = 0; r < asked.size(); ++r) {
+    ASSERT_EQ(some.sample[r], asked[r]);
+    if (asked[r] == 3 || asked[r] == 50000) {
+      for (size_t j = 0; j < 6; ++j) ASSERT_EQ(some.of(r)[j], SampleNeighbours::kNone) << asked[r];
+      continue;
+    }
+    const size_t row = asked[r] - 1;  // the kept rows skip sample 3
+    ASSERT_EQ(whole.sample[row], asked[r]);
+    for (size_t j = 0; j < 6; ++j) {
+      ASSERT_EQ(some.of(r)[j], whole.sample[whole.of(row)[j]]) << "sample " << asked[r] << " neighbour " << j;
+      ASSERT_EQ(some.distances_of(r)[j], whole.distances_of(row)[j]);
+    }
+  }
+  EXPECT_EQ(near.neighbours_of({}, 6).rows(), 0u);
+}
+
 }  // namespace
 }  // namespace rc::numeric

@@ -102,57 +102,6 @@ TEST(GridLayout, CellsAroundABoxSpareOneCellOnEverySideAndStayOnTheGrid) {
   EXPECT_EQ(TerrainGrid{}.cells_around({0, 0, 1, 1}), CellWindow{});
 }
 
-// The steepest step between neighbouring nodes with heights, one of them
-// marked: rows and columns both, nodes without a height left out, and the
-// higher node of the step named.
-TEST(SteepestStep, ReadsRowsAndColumnsOfTheMarkedNodes) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  TerrainGrid g = grid_layout({0, 0, 8, 6}, 2.0);  // 4 rows of 5 nodes, 2 m apart
-  ASSERT_EQ(g.rows(), 4u);
-  ASSERT_EQ(g.cols(), 5u);
-  const std::vector<std::uint8_t> all(g.ZI.size(), 1);
-  std::fill(g.ZI.values().begin(), g.ZI.values().end(), 100.0);
-  ASSERT_TRUE(steepest_step(g, all));
-  EXPECT_EQ(steepest_step(g, all)->slope, 0);
-
-  struct Case {
-    const char* what;
-    std::size_t r, c;  // the node changed
-
-    double z;
-    double slope;
-  };
-  const Case cases[] = {
-      {"a spike", 2, 2, 130, 15},
-      {"a pit", 1, 1, 70, 15},
-      {"on the last column, seen along it", 3, 4, 130, 15},
-      {"a missing node gives no step", 2, 2, nan, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TerrainGrid t = g;
-    t.ZI(c.r, c.c) = c.z;
-    const auto step = steepest_step(t, all);
-    ASSERT_TRUE(step);
-    EXPECT_DOUBLE_EQ(step->slope, c.slope);
-    if (c.slope > 0) {
-      EXPECT_DOUBLE_EQ(step->dz, 30);
-      EXPECT_EQ(step->r, c.r) << "the node that stands out";
-      EXPECT_EQ(step->c, c.c);
-    }
-  }
-  // A step counts when one of its nodes is marked, and only then.
-  TerrainGrid t = g;
-  t.ZI(2, 2) = 130;
-  std::vector<std::uint8_t> one(g.ZI.size(), 0);
-  one[1 * 5 + 2] = 1;  // the node below the spike
-  EXPECT_DOUBLE_EQ(steepest_step(t, one)->slope, 15);
-  std::fill(one.begin(), one.end(), 0);
-  one[0] = 1;  // far from it
-  EXPECT_EQ(steepest_step(t, one)->slope, 0);
-  EXPECT_FALSE(steepest_step(t, std::vector<std::uint8_t>(g.ZI.size(), 0)));
-}
-
 // Samples of the plane z = x + 2y on a 10 m lattice: inside the lattice
 // the plane itself; beyond it the plane carried on from the lattice's edge
 // for one spacing, then level.

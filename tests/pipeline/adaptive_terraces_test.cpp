@@ -391,23 +391,26 @@ TEST_F(AdaptiveFeature, SamplesWithinOneCentimetreOutsideTheParcelCount) {
   EXPECT_EQ(lines[6], "- Cao độ: 109.90m -> 100.00m (Chênh: 9.90m)");
 }
 
-// One height far off its neighbours (1,000 m too high, 10,000 m too high, or
-// the -9999 of a gap in the height service's answer) would pack hundreds of
-// closed contours into a few metres for the split and the search to trace
-// and buffer: the feature is left out at once, with where the step lies.
-// Just below the bound (20 m of rise per metre between nodes) a cliff still
-// gets its terraces.
+// One height far off all its neighbours (1,000 m too high, 10,000 m too
+// high, the -9999 of a gap in the height service's answer, or a spike of a
+// few tens of metres) would pack hundreds of closed contours into a few
+// metres for the split and the search to trace and buffer, or be terraced as
+// a hill: the feature is left out at once, with where the sample lies and
+// how far off it stands. A real cliff, 20 m high along a whole line of
+// samples, still gets its terraces.
 TEST_F(AdaptiveFeature, AHeightFarOffItsNeighboursLeavesTheFeatureOutSayingWhere) {
   const struct {
     const char* what;
     double z;  // of the node (and sample) at x 60, y 30, where the plane stands at 104.8
+    bool cliff;  // every sample east of x 59 raised by z - 104.8 instead
     bool refused;
+    const char* offset;
   } cases[] = {
-      {"1,000 m too high", 1104.8, true},
-      {"10,000 m too high", 10104.8, true},
-      {"a gap", -9999, true},
-      {"a cliff just steeper than the bound", 104.8 + 40.2, true},
-      {"a cliff just less steep than the bound", 104.8 + 39.6, false},
+      {"1,000 m too high", 1104.8, false, true, "cao 1104.8 m, cao hơn các điểm lân cận 1000.0 m"},
+      {"10,000 m too high", 10104.8, false, true, "cao 10104.8 m, cao hơn các điểm lân cận 10000.0 m"},
+      {"a gap", -9999, false, true, "cao -9999.0 m, thấp hơn các điểm lân cận 10103.8 m"},
+      {"a spike of 40 m", 104.8 + 40, false, true, "cao 144.8 m, cao hơn các điểm lân cận 40.0 m"},
+      {"a cliff of 20 m", 104.8 + 20, true, false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -416,8 +419,12 @@ TEST_F(AdaptiveFeature, AHeightFarOffItsNeighboursLeavesTheFeatureOutSayingWhere
     const std::size_t node = 15 * ctx_->grid_s.cols() + 30;
     ASSERT_EQ(ctx_->grid_s.XI.values()[node], 60);
     ASSERT_EQ(ctx_->grid_s.YI.values()[node], 30);
-    ctx_->grid_s.ZI.values()[node] = c.z;
-    ctx_->p.alts[node] = c.z;
+    for (std::size_t i = 0; i < ctx_->grid_s.ZI.size(); ++i) {
+      if (c.cliff ? ctx_->grid_s.XI.values()[i] > 59 : i == node) {
+        ctx_->grid_s.ZI.values()[i] += c.z - 104.8;
+        ctx_->p.alts[i] += c.z - 104.8;
+      }
+    }
     const std::size_t before = ui_.log_items().size();
     run();
     std::vector<std::string> errors;
@@ -426,8 +433,12 @@ TEST_F(AdaptiveFeature, AHeightFarOffItsNeighboursLeavesTheFeatureOutSayingWhere
     }
     if (c.refused) {
       ASSERT_EQ(errors.size(), 1u);
-      EXPECT_EQ(errors[0].rfind("\nLỗi : Bỏ qua cắt băng thích ứng cho Đồi A: địa hình dốc ", 0), 0u) << errors[0];
-      EXPECT_NE(errors[0].find("gần điểm 60.0, 30.0 (x, y trên bản vẽ)"), std::string::npos) << errors[0];
+      EXPECT_EQ(errors[0].rfind("\nLỗi : Bỏ qua cắt băng thích ứng cho Đồi A: 1 điểm cao độ tách hẳn mọi điểm lân cận "
+                                "nằm trong hoặc gần lô, lệch nhất là điểm 60.0, 30.0 (x, y trên bản vẽ) " +
+                                    std::string(c.offset) + ".",
+                                0),
+                0u)
+          << errors[0];
       EXPECT_NE(errors[0].find("(Đồi A, bước chia phân khu)"), std::string::npos) << errors[0];
       EXPECT_FALSE(alldata());
       EXPECT_FALSE(fs::exists(dir_ / report_name()));
