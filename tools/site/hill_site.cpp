@@ -35,6 +35,19 @@ std::vector<geo::XY> octagon(double area, std::mt19937& rng) {
   return ring;
 }
 
+// A strip 44 m wide of the given area, running east at a slight angle, and
+// an L: a square without its north-east quarter, both around (0, 0).
+std::vector<geo::XY> strip(double area) {
+  const double w = 44, l = area / w, tilt = 0.03;
+  return {{-l / 2, -w / 2 - tilt * l / 2}, {l / 2, -w / 2 + tilt * l / 2}, {l / 2, w / 2 + tilt * l / 2},
+          {-l / 2, w / 2 - tilt * l / 2}, {-l / 2, -w / 2 - tilt * l / 2}};
+}
+
+std::vector<geo::XY> ell(double area) {
+  const double a = std::sqrt(area / 0.75) / 2;
+  return {{-a, -a}, {a, -a}, {a, 0}, {0, 0}, {0, a}, {-a, a}, {-a, -a}};
+}
+
 std::string xml_text(const std::string& s) {
   std::string out;
   for (char c : s) {
@@ -63,7 +76,12 @@ double Terrain::at(double x, double y) const {
 HillSite make_hill_site(const HillSiteSpec& spec) {
   if (!(spec.hectares > 0) || !(spec.spacing > 0)) throw std::invalid_argument("hill site: area and spacing > 0");
   std::mt19937 rng(spec.seed);
-  const std::vector<geo::XY> ring = octagon(spec.hectares * 10'000, rng);
+  const double area = spec.hectares * 10'000;
+  if (spec.shape != "octagon" && spec.shape != "strip" && spec.shape != "concave") {
+    throw std::invalid_argument("hill site: shape is octagon, strip or concave");
+  }
+  const std::vector<geo::XY> ring =
+      spec.shape == "strip" ? strip(area) : spec.shape == "concave" ? ell(area) : octagon(area, rng);
   // The parcel's box grown by the margin: what its own samples cover.
   double minx = 0, maxx = 0, miny = 0, maxy = 0;
   for (const geo::XY& p : ring) {
@@ -91,7 +109,10 @@ HillSite make_hill_site(const HillSiteSpec& spec) {
   const int hill_count = std::max(1, static_cast<int>(std::lround(ground_hectares / spec.hectares_per_hill)));
   const double room = std::sqrt(spec.hectares_per_hill * 10'000);
   std::uniform_real_distribution<double> ux(gminx, gmaxx), uy(gminy, gmaxy), uh(8, 35), ur(0.35 * room, 0.8 * room);
-  for (int k = 0; k < hill_count; ++k) site.terrain.hills.push_back({ux(rng), uy(rng), uh(rng), ur(rng)});
+  for (int k = 0; k < hill_count; ++k) {
+    const double x = ux(rng), y = uy(rng), h = uh(rng) * spec.hill_scale, r = ur(rng);
+    site.terrain.hills.push_back({x, y, h, r});
+  }
   std::uniform_real_distribution<double> tilt(-0.04, 0.04);
   site.terrain.gx = tilt(rng);
   site.terrain.gy = tilt(rng);

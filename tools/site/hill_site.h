@@ -34,6 +34,11 @@ struct HillSiteSpec {
   // gap or glitch gives.
   std::optional<double> outlier;
   bool outlier_is_height = false;
+  // The parcel's shape: an irregular octagon, a strip 44 m wide, or an L
+  // (a square without its north-east quarter); all of the given area.
+  std::string shape = "octagon";
+  // The hills' heights times this (10 gives a few hundred metres of relief).
+  double hill_scale = 1;
   std::string name = "Lô đồi";
 };
 

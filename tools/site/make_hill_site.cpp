@@ -4,12 +4,15 @@
 //
 //   make-hill-site FOLDER --ha 100 [--seed 1] [--spacing 5] [--outlier DZ]
 //                  [--outlier-height Z] [--name TEXT] [--site-ha N [--cut]]
-//                  [--step1 grid|straight|bent]
+//                  [--step1 grid|straight|bent] [--shape octagon|strip|concave]
+//                  [--hill-scale K]
 // writes FOLDER/site.kml and FOLDER/heights.txt. --site-ha samples a square
 // site of N ha around the parcel; --cut keeps only its samples around the
 // parcel (the same parcel and heights as the whole site). --step1 samples at
 // --spacing as step 1 does: the parcel's lattice and corners (grid), or a
 // line across the parcel (straight, or bent once), which the KML then holds.
+// --shape gives a 44 m wide strip or an L in place of the octagon, and
+// --hill-scale multiplies the hills' heights.
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -24,7 +27,7 @@
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: make-hill-site FOLDER --ha N [--seed N] [--spacing M] [--outlier DZ] "
-                 "[--outlier-height Z] [--name TEXT] [--site-ha N [--cut]] [--step1 grid|straight|bent]\n";
+                 "[--outlier-height Z] [--name TEXT] [--site-ha N [--cut]] [--step1 grid|straight|bent] [--shape octagon|strip|concave] [--hill-scale K]\n";
     return 2;
   }
   rc::site::HillSiteSpec spec;
@@ -55,6 +58,8 @@ int main(int argc, char** argv) {
     else if (key == "--outlier") spec.outlier = number();
     else if (key == "--outlier-height") spec.outlier = number(), spec.outlier_is_height = true;
     else if (key == "--name") spec.name = value;
+    else if (key == "--shape") spec.shape = value;
+    else if (key == "--hill-scale") spec.hill_scale = number();
     else if (key == "--site-ha") spec.site_hectares = number();
     else if (key == "--step1" && value == "grid") step1 = rc::site::Step1Shape::Grid;
     else if (key == "--step1" && value == "straight") step1 = rc::site::Step1Shape::StraightLine;
