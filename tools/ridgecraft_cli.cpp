@@ -110,6 +110,9 @@ struct UsageError {
   std::string text;
 };
 
+// --help or -h anywhere after the command: the usage, nothing else done.
+struct HelpRequest {};
+
 void print_log(const std::string& text) { std::cout << "> " << text << '\n'; }
 
 void print_alert(const Alert& a) {
@@ -144,6 +147,7 @@ Args parse_args(int argc, char** argv, int first, const std::vector<std::string>
   Args a;
   for (int i = first; i < argc; ++i) {
     const std::string s = argv[i];
+    if (s == "--help" || s == "-h") throw HelpRequest{};
     if (s.rfind("--", 0) == 0) {
       if (std::find(flags.begin(), flags.end(), s) != flags.end()) {
         a.options.emplace_back(s, "");
@@ -414,6 +418,9 @@ int main(int argc, char** argv) {
       return cmd_routes(parse_args(argc, argv, 2, {}, {"--row", "--elevation", "--epsg", "--points", "--out"}));
     }
     throw UsageError{"unknown command '" + cmd + "'"};
+  } catch (const HelpRequest&) {
+    std::cout << kUsage;
+    return 0;
   } catch (const UsageError& e) {
     std::cerr << "ridgecraft-cli: " << e.text << "\n\n" << kUsage;
     return 2;

@@ -7,59 +7,84 @@
 // writes FOLDER/site.kml and FOLDER/heights.txt. --site-ha samples a square
 // site of N ha around the parcel; --cut keeps only its samples around the
 // parcel (the same parcel and heights as the whole site).
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "base/numtext.h"
 #include "site/hill_site.h"
 
+namespace {
+
+const char* const kUsage =
+    "usage: make-hill-site FOLDER --ha N [--seed N] [--spacing M] [--outlier DZ]\n"
+    "                      [--outlier-height Z] [--name TEXT] [--site-ha N [--cut]]\n"
+    "       make-hill-site --help\n"
+    "Writes FOLDER/site.kml (one parcel of N ha) and FOLDER/heights.txt (the\n"
+    "elevation service's answer for it, a sample every M metres, 5 by default).\n"
+    "  --seed N            the seed every random choice follows from (1)\n"
+    "  --outlier DZ        one sample near the parcel's centre moved by DZ metres\n"
+    "  --outlier-height Z  that sample set to the height Z instead\n"
+    "  --name TEXT         the parcel's name (\"Lô đồi\")\n"
+    "  --site-ha N         sample a square site of N ha around the parcel\n"
+    "  --cut               with --site-ha: keep only the samples around the parcel\n"
+    "Exit status: 0 when written, 1 when the files could not be written, 2 for\n"
+    "bad arguments.\n";
+
+// Bad arguments: what was wrong, then the usage, on standard error.
+int usage_error(const std::string& what) {
+  std::cerr << "make-hill-site: " << what << "\n\n" << kUsage;
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: make-hill-site FOLDER --ha N [--seed N] [--spacing M] [--outlier DZ] "
-                 "[--outlier-height Z] [--name TEXT] [--site-ha N [--cut]]\n";
-    return 2;
-  }
+  // Nothing is made before every argument has been read: --help and bad
+  // arguments leave no folder behind.
   rc::site::HillSiteSpec spec;
-  const std::filesystem::path folder = argv[1];
-  for (int i = 2; i < argc; ++i) {
+  std::optional<std::filesystem::path> folder;
+  for (int i = 1; i < argc; ++i) {
     const std::string key = argv[i];
+    if (key == "--help" || key == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (key.rfind("-", 0) != 0) {
+      if (folder) return usage_error("one folder only: " + key);
+      folder = std::filesystem::path(key);
+      continue;
+    }
     if (key == "--cut") {
       spec.cut_to_parcel = true;
       continue;
     }
-    if (i + 1 >= argc) {
-      std::cerr << "missing value after " << key << "\n";
-      return 2;
-    }
+    const bool valued = key == "--ha" || key == "--seed" || key == "--spacing" || key == "--outlier" ||
+                        key == "--outlier-height" || key == "--name" || key == "--site-ha";
+    if (!valued) return usage_error("unknown option " + key);
+    if (i + 1 >= argc) return usage_error("missing value after " + key);
     const std::string value = argv[++i];
-    const auto number = [&] {
-      const auto v = rc::base::parse_real(value);
-      if (!v) {
-        std::cerr << "not a number: " << value << "\n";
-        std::exit(2);
-      }
-      return *v;
-    };
-    if (key == "--ha") spec.hectares = number();
-    else if (key == "--seed") spec.seed = static_cast<std::uint32_t>(number());
-    else if (key == "--spacing") spec.spacing = number();
-    else if (key == "--outlier") spec.outlier = number();
-    else if (key == "--outlier-height") spec.outlier = number(), spec.outlier_is_height = true;
-    else if (key == "--name") spec.name = value;
-    else if (key == "--site-ha") spec.site_hectares = number();
-    else {
-      std::cerr << "unknown option " << key << "\n";
-      return 2;
+    std::optional<double> number;
+    if (key != "--name") {
+      number = rc::base::parse_real(value);
+      if (!number) return usage_error("not a number after " + key + ": " + value);
     }
+    if (key == "--ha") spec.hectares = *number;
+    else if (key == "--seed") spec.seed = static_cast<std::uint32_t>(*number);
+    else if (key == "--spacing") spec.spacing = *number;
+    else if (key == "--outlier") spec.outlier = *number;
+    else if (key == "--outlier-height") spec.outlier = *number, spec.outlier_is_height = true;
+    else if (key == "--name") spec.name = value;
+    else if (key == "--site-ha") spec.site_hectares = *number;
   }
+  if (!folder) return usage_error("no folder given");
   try {
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(*folder);
     const rc::site::HillSite site = rc::site::make_hill_site(spec);
-    rc::site::write_kml(site, (folder / "site.kml").string());
-    rc::site::write_heights(site, (folder / "heights.txt").string());
+    rc::site::write_kml(site, (*folder / "site.kml").string());
+    rc::site::write_heights(site, (*folder / "heights.txt").string());
     std::cout << site.samples.size() << " samples\n";
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
