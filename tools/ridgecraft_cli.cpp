@@ -269,21 +269,6 @@ void print_params(const rc::pipeline::BuildParams& p) {
   std::cout.flush();
 }
 
-// How a build ended, from the items and boxes it showed: its last log item
-// and whether it announced its saved drawings.
-class BuildEnd {
- public:
-  void see(const rc::pipeline::UiEvent& e) {
-    if (e.type == "log" || e.type == "status" || e.type == "done" || e.type == "error") last_item_ = e.type;
-    if (e.type == "info_box" && e.title == rc::pipeline::kDrawingsSavedTitle) saved_ = true;
-  }
-  bool succeeded() const { return saved_ && last_item_ != "error"; }
-
- private:
-  std::string last_item_;
-  bool saved_ = false;
-};
-
 int cmd_launch(const Args& a) {
   if (a.positional.size() != 1) throw UsageError{"launch needs one KML file"};
   const std::string mode = a.get("--mode").value_or(std::string(rc::input::kDefaultBuildMode));
@@ -321,7 +306,7 @@ int cmd_launch(const Args& a) {
   // tell of how the build ended gives the exit status.
   auto ui = std::make_shared<rc::pipeline::ScriptedBuildUi>(answers);
   std::mutex out_mu;
-  BuildEnd end;
+  rc::pipeline::BuildEnd end;
   ui->on_event = [&out_mu, &end](const rc::pipeline::UiEvent& e) {
     std::lock_guard lock(out_mu);
     end.see(e);

@@ -1,5 +1,7 @@
 #include "input/step2.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -90,6 +92,15 @@ std::string project_folder_name(const std::string& kml_path, const Step2Selectio
   return std::string(base::cut_utf8(raw, room)) + suffix;
 }
 
+namespace {
+
+// Removes the folder when nothing is in it. rmdir refuses a folder with
+// anything inside, so whatever the build or the user put there stays, even
+// when it appears at the last moment.
+void remove_if_empty(const fs::path& folder) noexcept { ::rmdir(folder.c_str()); }
+
+}  // namespace
+
 pipeline::BuildParams prepare_build(LaunchRequest req, const LogSink& log) {
   // The folder is made exclusively: a build that finds its name taken (by a
   // build of the same selection started in the same second, or by anything
@@ -155,14 +166,22 @@ LaunchResult launch_build(LaunchRequest req, const LogSink& log, std::shared_ptr
                           const std::function<void(const pipeline::BuildParams&)>& inspect,
                           std::function<void()> on_finished) {
   bool busy = false;
+  fs::path folder;
   try {
     pipeline::BuildParams p = prepare_build(std::move(req), log);
+    folder = base::path_from_utf8(p.output_folder);
     if (inspect) inspect(p);
     if (set_busy) set_busy(true);
     busy = true;
-    start_build_worker(std::move(p), std::move(ui), std::move(on_finished));
+    // A build that wrote no file (cancelled, or stopped before its first
+    // output) takes its empty project folder with it, before on_finished.
+    start_build_worker(std::move(p), std::move(ui), [folder, fin = std::move(on_finished)] {
+      remove_if_empty(folder);
+      if (fin) fin();
+    });
     return {true, std::nullopt};
   } catch (const std::exception& e) {
+    if (!folder.empty()) remove_if_empty(folder);
     log(std::string("LỖI khởi động dựng 3D: ") + e.what());
     if (busy && set_busy) set_busy(false);
     return {false, error_alert("Lỗi", std::string("Không khởi động được dựng 3D: ") + e.what())};

@@ -114,7 +114,9 @@ struct LaunchResult {
 // The launch: prepare_build, then set_busy(true) (the window shows the busy
 // cursor), then start_build_worker. An error on the way logs "LỖI khởi động
 // dựng 3D: " + its text, calls set_busy(false) if the cursor was set, and
-// returns the error box "Lỗi". inspect, if given, sees the record just before
+// returns the error box "Lỗi". The project folder it made is removed again
+// when it is still empty: after an error on the way, and when the build
+// ends without having written a file (just before on_finished). inspect, if given, sees the record just before
 // the worker starts (the headless driver prints it).
 LaunchResult launch_build(LaunchRequest req, const LogSink& log, std::shared_ptr<pipeline::BuildUi> ui,
                           const std::function<void(bool busy)>& set_busy,

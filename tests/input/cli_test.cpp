@@ -151,7 +151,9 @@ TEST(Cli, LaunchMakesTheFolderPrintsTheRecordAndRunsTheWorker) {
                       u8(data_path("input/heights.txt")), "--timemask", "2024-01-02-030405", "--answer", "<cancel>"});
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;  // the build was cancelled: no drawing
   const std::string namemask = "farm_Lô_A_2024-01-02-030405";
-  EXPECT_TRUE(fs::is_directory(dir.path() / base::path_from_utf8(namemask)));
+  // The folder was made (its line below) and, left empty by the cancelled
+  // build, removed again.
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"farm.kml"});
   const auto l = lines_of(r.out);
   const std::vector<std::string> head = {
       "> Đã chọn Sơ đồ: farm.kml",
@@ -287,8 +289,8 @@ TEST(CliExitStatus, OneWhenTheBuildEndedInErrorOrSavedNoDrawing) {
   const std::vector<std::string> full_disk = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1000; exec \"$@\"", "sh"};
   const Case cases[] = {
       {"a whole build", {}, "2", "line", "input/heights.txt", {"3405", "V1"}, 0, final_item},
-      {"a parcel skipped, the build ended", {}, "1", "generate_straight_rows", "", {"3405", "V1", "bed_width=0;row_spacing=0.0001"}, 0,
-       final_item},
+      {"its only parcel skipped, nothing built", {}, "1", "generate_straight_rows", "", {"3405", "V1", "bed_width=0;row_spacing=0.0001"}, 1,
+       R"({"type":"error","text":"Không dựng được đối tượng nào trong các đối tượng đã chọn, nên không có bản vẽ nào được lưu. Lỗi đầu tiên: Lỗi phân luống cho Lô A: )"},
       {"an unknown EPSG code", {}, "2", "line", "input/heights.txt", {"99999"}, 1,
        R"j({"type":"error","text":"Lỗi luồng phụ: Mã EPSG \"99999\" không có trong danh mục hệ tọa độ: hãy nhập đúng con số của một mã EPSG, ví dụ 3405 (proj_create: crs not found)"})j"},
       {"the EPSG prompt cancelled", {}, "2", "line", "input/heights.txt", {"<cancel>"}, 1,
@@ -731,7 +733,7 @@ TEST(CliPlantingBound, TinySpacingsEndTheParcelWithItsError) {
     SCOPED_TRACE(c.answer);
     ScratchDir dir;
     const auto r = cli(planting_launch(dir, "3", c.answer));
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;  // its only parcel: nothing built
     const auto l = lines_of(r.out);
     const std::string head = std::string(R"({"type":"error","text":"Lỗi phân luống cho Lô chữ U: )") + c.spacing +
                              " quá nhỏ so với lô, cần khoảng ";
@@ -740,10 +742,53 @@ TEST(CliPlantingBound, TinySpacingsEndTheParcelWithItsError) {
     ASSERT_NE(error, l.end()) << r.out;
     EXPECT_EQ(error->rfind(head, 0), 0u) << *error;
     EXPECT_TRUE(error->ends_with(tail)) << *error;
-    EXPECT_EQ(l.back(), R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})");
-    const fs::path folder = dir.path() / base::path_from_utf8("planting_Lô_chữ_U_2024-01-02-030405");
-    EXPECT_FALSE(fs::exists(folder / base::path_from_utf8("BAO_CAO_PHAN_LUONG_Lô_chữ_U.txt")));
-    EXPECT_TRUE(fs::exists(folder / base::path_from_utf8("3D_Result_generate_straight_rows_planting_Lô_chữ_U_2024-01-02-030405_.dxf")));
+    // The build ends on the parcel's error, repeated as the reason nothing
+    // was built; no drawing is saved, so the empty project folder goes.
+    EXPECT_EQ(l.back(), R"({"type":"error","text":"Không dựng được đối tượng nào trong các đối tượng đã chọn, nên không có bản vẽ nào được lưu. Lỗi đầu tiên: )" +
+                            error->substr(std::string(R"({"type":"error","text":")").size()));
+    EXPECT_EQ(r.out.find("Thành công"), std::string::npos) << r.out;
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"planting.kml"});
+  }
+}
+
+// A build that builds none of its selected features ends without its success
+// box: an error item says nothing was built and gives the first error, the
+// exit status is 1 and the empty project folder is removed. One feature
+// built among those left out keeps the success box and its outputs.
+TEST(CliNothingBuilt, ASuccessBoxOnlyWhenAFeatureWasBuilt) {
+  struct Case {
+    const char* what;
+    std::string rows;
+    int status;
+    bool saved;
+  };
+  const std::string left_out = "Bỏ qua MOC_00: không tạo được vùng ranh giới từ đối tượng này.";
+  const Case cases[] = {
+      {"a point alone: no boundary, nothing built", "4", 1, false},
+      {"a point and a parcel: the parcel built", "1,4", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    fs::copy_file(data_path("app/parcels.kml"), dir / "parcels.kml");
+    const auto r = cli({"launch", u8(dir / "parcels.kml"), "--rows", c.rows, "--mode", "contour", "--elevation",
+                        u8(data_path("app/heights.txt")), "--timemask", "2024-01-02-030405", "--answer", "3405",
+                        "--answer", "V1", "--answer", "no", "--answer", "5", "--answer", "no", "--answer", "no"});
+    EXPECT_EQ(r.exit_code, c.status) << r.out << r.err;
+    const auto l = lines_of(r.out);
+    ASSERT_FALSE(l.empty());
+    EXPECT_NE(r.out.find(R"({"type":"error","text":")" + left_out + R"("})"), std::string::npos) << r.out;
+    const bool success_box = r.out.find(R"({"type":"info_box","title":"Thành công")") != std::string::npos;
+    EXPECT_EQ(success_box, c.saved) << r.out;
+    const std::vector<std::string> files = list_dir(dir.path());
+    if (c.saved) {
+      EXPECT_EQ(l.back(), R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})");
+      EXPECT_EQ(files.size(), 2u) << "the KML and the project folder";
+    } else {
+      EXPECT_EQ(l.back(), R"({"type":"error","text":"Không dựng được đối tượng nào trong các đối tượng đã chọn, nên không có bản vẽ nào được lưu. Lỗi đầu tiên: )" +
+                              left_out + R"("})");
+      EXPECT_EQ(files, std::vector<std::string>{"parcels.kml"});
+    }
   }
 }
 
