@@ -326,6 +326,46 @@ TEST(CliExitStatus, OneWhenTheBuildEndedInErrorOrSavedNoDrawing) {
   }
 }
 
+// RIDGECRAFT_THREADS that the pool cannot take as given gets one line of the
+// build's log naming the value, right after the coordinate system's line; a
+// value it takes says nothing. The build runs either way.
+TEST(CliThreads, AValueNotTakenAsGivenIsNamedOnceInTheLog) {
+  struct Case {
+    std::string value;
+    const char* line_holds;  // as the JSON line holds it; nullptr: no line
+  };
+  const Case cases[] = {
+      {"abc", R"(Cảnh báo: bỏ qua RIDGECRAFT_THREADS=\"abc\": cần một số nguyên từ 1 trở lên)"},
+      {"4x", R"(Cảnh báo: bỏ qua RIDGECRAFT_THREADS=\"4x\")"},
+      {"0", R"(Cảnh báo: bỏ qua RIDGECRAFT_THREADS=\"0\")"},
+      {"100000", R"(Cảnh báo: RIDGECRAFT_THREADS=\"100000\" vượt quá số lõi của máy)"},
+      {"1", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ScratchDir dir;
+    const auto kml = copy_fixture(dir, "farm.kml");
+    const auto r = run_command({"/usr/bin/env", "RIDGECRAFT_THREADS=" + c.value, RC_CLI_PATH, "launch", u8(kml), "--rows",
+                                "2", "--mode", "line", "--elevation", u8(data_path("input/heights.txt")), "--answer",
+                                "3405", "--answer", "V1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    const auto l = lines_of(r.out);
+    const auto epsg = std::find(l.begin(), l.end(), R"({"type":"log","text":"Sử dụng mã EPSG: 3405"})");
+    ASSERT_NE(epsg, l.end()) << r.out;
+    const auto named = std::count_if(l.begin(), l.end(), [](const std::string& x) {
+      return x.find("RIDGECRAFT_THREADS") != std::string::npos;
+    });
+    if (!c.line_holds) {
+      EXPECT_EQ(named, 0) << r.out;
+      continue;
+    }
+    EXPECT_EQ(named, 1) << r.out;
+    ASSERT_NE(epsg + 1, l.end());
+    EXPECT_NE((epsg + 1)->find(std::string(R"({"type":"log","text":")") + c.line_holds), std::string::npos)
+        << *(epsg + 1);
+  }
+}
+
 // Heights of the service along one straight line, in a frame of degrees
 // whose origin (MOC_00) lies 5 degrees west: Qhull cannot make a triangle of
 // them and its eleven-line report reached the error box. Now the surface
