@@ -382,6 +382,8 @@ int cmd_routes(const Args& a) {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(true);
+  // Stopped while a build runs (Ctrl+C, kill): an empty project folder goes too.
+  rc::input::remove_running_empty_folders_on_signals();
   if (argc < 2) {
     std::cerr << kUsage;
     return 2;

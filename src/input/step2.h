@@ -123,4 +123,12 @@ LaunchResult launch_build(LaunchRequest req, const LogSink& log, std::shared_ptr
                           const std::function<void(const pipeline::BuildParams&)>& inspect = {},
                           std::function<void()> on_finished = {});
 
+// The project folders of the builds still running in this process, those of
+// them that are empty removed: for a process that ends while builds run (its
+// window closed). Safe in a signal handler.
+void remove_running_empty_folders() noexcept;
+// Makes SIGINT, SIGTERM and SIGHUP remove them before the signal ends the
+// process as it would have.
+void remove_running_empty_folders_on_signals();
+
 }  // namespace rc::input

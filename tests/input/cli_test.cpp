@@ -8,6 +8,9 @@
 #include <regex>
 #include <set>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/numtext.h"
@@ -365,6 +368,60 @@ TEST(CliThreads, AValueNotTakenAsGivenIsNamedOnceInTheLog) {
         << *(epsg + 1);
   }
 }
+
+#ifdef RC_MAKE_HILL_SITE_PATH
+// The driver stopped by SIGTERM (or Ctrl+C) while its build runs, before the
+// build has written a file: the signal still ends it, and the project folder
+// it made is gone with it.
+TEST(CliProjectFolder, ADriverStoppedBeforeItsFirstFileLeavesNoFolder) {
+  ScratchDir dir;
+  const auto site = run_command({RC_MAKE_HILL_SITE_PATH, u8(dir / "hill"), "--ha", "400", "--seed", "3"});
+  ASSERT_EQ(site.exit_code, 0) << site.err;
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const std::vector<std::string> args = {RC_CLI_PATH, "launch", u8(dir / "hill/site.kml"), "--rows", "1", "--mode",
+                                           "contour", "--elevation", u8(dir / "hill/heights.txt"), "--answer", "3405",
+                                           "--answer", "V1", "--answer", "yes", "--answer", "1", "--answer", "yes",
+                                           "--answer", "2,0.7"};
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    // Read until the build has started (its busy cursor), a minute at most.
+    std::string text;
+    std::string folder;
+    char buf[4096];
+    while (text.find("[cursor] watch\n") == std::string::npos) {
+      pollfd p{out[0], POLLIN, 0};
+      if (::poll(&p, 1, 60'000) <= 0) break;
+      const ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, static_cast<size_t>(n));
+    }
+    const size_t at = text.find("  output_folder: ");
+    if (at != std::string::npos) folder = text.substr(at + 17, text.find('\n', at) - at - 17);
+    ::kill(pid, sig);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(out[0]);
+    ASSERT_FALSE(folder.empty()) << text;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    EXPECT_FALSE(fs::exists(base::path_from_utf8(folder))) << folder;
+    EXPECT_EQ(list_dir(dir / "hill"), (std::vector<std::string>{"heights.txt", "site.kml"}));
+  }
+}
+#endif
 
 // Heights of the service along one straight line, in a frame of degrees
 // whose origin (MOC_00) lies 5 degrees west: Qhull cannot make a triangle of
