@@ -6,9 +6,28 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+const char* const kUsage = "usage: rc_embedgen <input> <output.cpp> <namespace> <symbol>\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // --help: the usage and nothing written; an option it does not know, or a
+  // wrong count of arguments: the usage as an error.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "rc_embedgen: unknown option %s\n%s", arg.c_str(), kUsage);
+      return 2;
+    }
+  }
   if (argc != 5) {
-    std::fprintf(stderr, "usage: rc_embedgen <input> <output.cpp> <namespace> <symbol>\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);

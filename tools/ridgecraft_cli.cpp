@@ -110,6 +110,9 @@ struct UsageError {
   std::string text;
 };
 
+// --help or -h anywhere after the command: the usage, nothing else done.
+struct HelpRequest {};
+
 void print_log(const std::string& text) { std::cout << "> " << text << '\n'; }
 
 void print_alert(const Alert& a) {
@@ -144,6 +147,7 @@ Args parse_args(int argc, char** argv, int first, const std::vector<std::string>
   Args a;
   for (int i = first; i < argc; ++i) {
     const std::string s = argv[i];
+    if (s == "--help" || s == "-h") throw HelpRequest{};
     if (s.rfind("--", 0) == 0) {
       if (std::find(flags.begin(), flags.end(), s) != flags.end()) {
         a.options.emplace_back(s, "");
@@ -265,21 +269,6 @@ void print_params(const rc::pipeline::BuildParams& p) {
   std::cout.flush();
 }
 
-// How a build ended, from the items and boxes it showed: its last log item
-// and whether it announced its saved drawings.
-class BuildEnd {
- public:
-  void see(const rc::pipeline::UiEvent& e) {
-    if (e.type == "log" || e.type == "status" || e.type == "done" || e.type == "error") last_item_ = e.type;
-    if (e.type == "info_box" && e.title == rc::pipeline::kDrawingsSavedTitle) saved_ = true;
-  }
-  bool succeeded() const { return saved_ && last_item_ != "error"; }
-
- private:
-  std::string last_item_;
-  bool saved_ = false;
-};
-
 int cmd_launch(const Args& a) {
   if (a.positional.size() != 1) throw UsageError{"launch needs one KML file"};
   const std::string mode = a.get("--mode").value_or(std::string(rc::input::kDefaultBuildMode));
@@ -317,7 +306,7 @@ int cmd_launch(const Args& a) {
   // tell of how the build ended gives the exit status.
   auto ui = std::make_shared<rc::pipeline::ScriptedBuildUi>(answers);
   std::mutex out_mu;
-  BuildEnd end;
+  rc::pipeline::BuildEnd end;
   ui->on_event = [&out_mu, &end](const rc::pipeline::UiEvent& e) {
     std::lock_guard lock(out_mu);
     end.see(e);
@@ -393,6 +382,8 @@ int cmd_routes(const Args& a) {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(true);
+  // Stopped while a build runs (Ctrl+C, kill): an empty project folder goes too.
+  rc::input::remove_running_empty_folders_on_signals();
   if (argc < 2) {
     std::cerr << kUsage;
     return 2;
@@ -414,6 +405,9 @@ int main(int argc, char** argv) {
       return cmd_routes(parse_args(argc, argv, 2, {}, {"--row", "--elevation", "--epsg", "--points", "--out"}));
     }
     throw UsageError{"unknown command '" + cmd + "'"};
+  } catch (const HelpRequest&) {
+    std::cout << kUsage;
+    return 0;
   } catch (const UsageError& e) {
     std::cerr << "ridgecraft-cli: " << e.text << "\n\n" << kUsage;
     return 2;

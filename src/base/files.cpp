@@ -126,27 +126,40 @@ std::string read_file(const fs::path& path) {
   }
 }
 
-std::string copy_file_atomic(const fs::path& from, const fs::path& to) {
+FileCopySource read_for_copy(const fs::path& from) {
   // The bytes and the times are read through one descriptor, so both come
-  // from the same file even if from is replaced meanwhile.
+  // from the same file even if from is replaced meanwhile; the times are
+  // taken before the read moves the access time.
   const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error(sys_error("Không mở được tệp", from));
-  std::string bytes;
-  struct stat st {};
+  FileCopySource source;
   try {
+    struct stat st {};
     if (::fstat(fd, &st) != 0) throw std::runtime_error(sys_error("Không đọc được tệp", from));
-    bytes = read_all(fd, from);
+    source.times[0] = st.st_atim;
+    source.times[1] = st.st_mtim;
+    source.bytes = read_all(fd, from);
     ::close(fd);
   } catch (...) {
     ::close(fd);
     throw;
   }
+  return source;
+}
+
+void write_copy_atomic(const fs::path& to, const FileCopySource& source) {
   AtomicFileWriter file(to);
-  file.write(bytes);
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  if (::futimens(file.fd_, times) != 0) throw std::runtime_error(sys_error("Không đặt được thời điểm của tệp", to));
+  file.write(source.bytes);
+  if (::futimens(file.fd_, source.times) != 0) {
+    throw std::runtime_error(sys_error("Không đặt được thời điểm của tệp", to));
+  }
   file.commit();
-  return bytes;
+}
+
+std::string copy_file_atomic(const fs::path& from, const fs::path& to) {
+  FileCopySource source = read_for_copy(from);
+  write_copy_atomic(to, source);
+  return std::move(source.bytes);
 }
 
 namespace {

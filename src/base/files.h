@@ -1,6 +1,7 @@
 // Files: whole-file reads and writes that never leave a half file behind.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -24,6 +25,18 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view bytes
 // cannot be written.
 std::string copy_file_atomic(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// copy_file_atomic in two halves, for a caller that looks at the bytes
+// before it decides what to write: the file's bytes and its access and
+// modification times as they were before this read, both through one
+// descriptor; then those bytes written with those times as
+// write_file_atomic writes. Errors as copy_file_atomic.
+struct FileCopySource {
+  std::string bytes;
+  struct timespec times[2] = {};  // access, modification
+};
+FileCopySource read_for_copy(const std::filesystem::path& from);
+void write_copy_atomic(const std::filesystem::path& to, const FileCopySource& source);
+
 // A file written in pieces that appears under its name only when complete,
 // for outputs too large to hold in memory whole. The bytes go to a new,
 // uniquely named file beside the target; commit() renames it over the
@@ -43,7 +56,7 @@ class AtomicFileWriter {
   void commit();
 
  private:
-  friend std::string copy_file_atomic(const std::filesystem::path& from, const std::filesystem::path& to);
+  friend void write_copy_atomic(const std::filesystem::path& to, const FileCopySource& source);
 
   void discard() noexcept;
 

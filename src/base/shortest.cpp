@@ -657,8 +657,11 @@ char* write_shortest(char* out, double v) {
 char* write_decimal(char* out, DecimalParts parts) {
   u64 d = parts.digits;
   int e = parts.exponent;
-  if (d != 0) strip_trailing_zeros(d, e);
-  if (d == 0 || e >= 0) {
+  // A zero has no digits to place: its exponent, whatever it is, scales
+  // nothing and indexes no power of ten.
+  if (d == 0) return write_shortest(out, parts.negative ? -0.0 : 0.0);
+  strip_trailing_zeros(d, e);
+  if (e >= 0) {
     // A whole number: its text may need the double's exact value (above
     // 2^53), which the ordinary path has; the conversion rounds to nearest.
     const double x = static_cast<double>(d * kPow10U64[static_cast<size_t>(e)]);

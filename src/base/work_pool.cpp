@@ -5,20 +5,37 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace rc::base {
 
+ThreadSetting thread_setting(const char* text, std::size_t cores) {
+  cores = std::max<std::size_t>(cores, 1);
+  if (!text || *text == '\0') return {cores, {}};
+  const std::string value(text);
+  std::size_t n = 0;
+  const char* end = text + value.size();
+  const auto [ptr, ec] = std::from_chars(text, end, n);
+  // Digits too many for the type are a number above the cores all the same.
+  const bool huge = ec == std::errc::result_out_of_range && ptr == end;
+  if (huge) n = std::numeric_limits<std::size_t>::max();
+  if (!huge && (ec != std::errc() || ptr != end || n == 0)) {
+    return {cores, "Cảnh báo: bỏ qua RIDGECRAFT_THREADS=\"" + value +
+                       "\": cần một số nguyên từ 1 trở lên; dùng " + std::to_string(cores) + " luồng (số lõi của máy)."};
+  }
+  if (n > cores) {
+    return {cores, "Cảnh báo: RIDGECRAFT_THREADS=\"" + value + "\" vượt quá số lõi của máy; dùng " +
+                       std::to_string(cores) + " luồng."};
+  }
+  return {n, {}};
+}
+
 namespace {
 
-// RIDGECRAFT_THREADS as a positive whole number, or nothing.
-std::optional<std::size_t> threads_from_environment() {
-  const char* text = std::getenv("RIDGECRAFT_THREADS");
-  if (!text) return std::nullopt;
-  std::size_t n = 0;
-  const char* end = text + std::strlen(text);
-  const auto [ptr, ec] = std::from_chars(text, end, n);
-  if (ec != std::errc() || ptr != end || n == 0) return std::nullopt;
-  return n;
+const ThreadSetting& shared_setting() {
+  static const ThreadSetting setting =
+      thread_setting(std::getenv("RIDGECRAFT_THREADS"), std::max(1u, std::thread::hardware_concurrency()));
+  return setting;
 }
 
 }  // namespace
@@ -38,13 +55,11 @@ struct WorkPool::Call {
 };
 
 WorkPool& WorkPool::shared() {
-  static WorkPool* const pool = [] {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads = threads_from_environment().value_or(cores);
-    return new WorkPool(std::min(threads - 1, kMaxWorkers));
-  }();
+  static WorkPool* const pool = new WorkPool(std::min(shared_setting().threads - 1, kMaxWorkers));
   return *pool;
 }
+
+const std::string& WorkPool::setting_note() { return shared_setting().note; }
 
 WorkPool::WorkPool(std::size_t workers) {
   workers = std::min(workers, kMaxWorkers);

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -37,10 +38,13 @@ class WorkPool {
   // The process's pool: one worker fewer than the machine has cores (the
   // calling thread is the last one), at most kMaxWorkers. Made on first use
   // and never destroyed, so that a build still running while the program
-  // ends never waits for it. The environment variable RIDGECRAFT_THREADS, a
-  // positive whole number, sets its threads instead, the caller counted (1:
-  // no worker, every call runs on its caller alone).
+  // ends never waits for it. The environment variable RIDGECRAFT_THREADS
+  // sets its threads instead, the caller counted (1: no worker, every call
+  // runs on its caller alone); see thread_setting.
   static WorkPool& shared();
+  // What the shared pool made of RIDGECRAFT_THREADS: a line for the log when
+  // the value was ignored or lowered, else empty.
+  static const std::string& setting_note();
 
   static constexpr std::size_t kMaxWorkers = 63;
 
@@ -82,6 +86,19 @@ class WorkPool {
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
+
+// The threads a pool takes on a machine of `cores` cores from the text of
+// RIDGECRAFT_THREADS (nullptr or empty: not set): a whole number of at least
+// 1, in plain digits, up to the number of cores. A larger number gives the
+// number of cores, since more threads than cores only cost memory; anything
+// else ("0", "-1", "4x", "abc", " 4") is ignored and gives the number of
+// cores. note is the log line that says so, naming the value; empty when the
+// value was taken as it is or not set.
+struct ThreadSetting {
+  std::size_t threads = 1;
+  std::string note;
+};
+ThreadSetting thread_setting(const char* text, std::size_t cores);
 
 // f(i) for every i in [0, n) on the shared pool; the results in the order of
 // i. Exceptions as WorkPool::run.

@@ -1,5 +1,10 @@
 #include "input/step2.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -90,6 +95,69 @@ std::string project_folder_name(const std::string& kml_path, const Step2Selectio
   return std::string(base::cut_utf8(raw, room)) + suffix;
 }
 
+namespace {
+
+// Removes the folder when nothing is in it. rmdir refuses a folder with
+// anything inside, so whatever the build or the user put there stays, even
+// when it appears at the last moment.
+void remove_if_empty(const fs::path& folder) noexcept { ::rmdir(folder.c_str()); }
+
+// The project folders of the running builds, in fixed slots that a signal
+// handler may read: a slot's path is complete whenever its state says so,
+// and reading it calls nothing but rmdir.
+constexpr std::size_t kFolderSlots = 64;
+constexpr std::size_t kFolderPathBytes = 4096;
+struct FolderSlot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled or emptied, 2 holds a running build's folder
+  char path[kFolderPathBytes] = {};
+};
+FolderSlot g_running_folders[kFolderSlots];
+
+// The slot that now holds folder, or -1 when the path is too long or every
+// slot is taken (the folder is then only removed when its build ends).
+int hold_running_folder(const fs::path& folder) noexcept {
+  const std::string& path = folder.native();
+  if (path.size() + 1 > kFolderPathBytes) return -1;
+  for (std::size_t i = 0; i < kFolderSlots; ++i) {
+    int free = 0;
+    if (!g_running_folders[i].state.compare_exchange_strong(free, 1)) continue;
+    std::memcpy(g_running_folders[i].path, path.c_str(), path.size() + 1);
+    g_running_folders[i].state.store(2);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void release_running_folder(int slot) noexcept {
+  if (slot < 0) return;
+  g_running_folders[slot].state.store(1);
+  g_running_folders[slot].path[0] = '\0';
+  g_running_folders[slot].state.store(0);
+}
+
+void remove_running_folders_and_reraise(int sig) {
+  remove_running_empty_folders();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+}  // namespace
+
+void remove_running_empty_folders() noexcept {
+  for (FolderSlot& slot : g_running_folders) {
+    if (slot.state.load() == 2) ::rmdir(slot.path);
+  }
+}
+
+void remove_running_empty_folders_on_signals() {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    action.sa_handler = remove_running_folders_and_reraise;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
 pipeline::BuildParams prepare_build(LaunchRequest req, const LogSink& log) {
   // The folder is made exclusively: a build that finds its name taken (by a
   // build of the same selection started in the same second, or by anything
@@ -155,14 +223,29 @@ LaunchResult launch_build(LaunchRequest req, const LogSink& log, std::shared_ptr
                           const std::function<void(const pipeline::BuildParams&)>& inspect,
                           std::function<void()> on_finished) {
   bool busy = false;
+  fs::path folder;
   try {
     pipeline::BuildParams p = prepare_build(std::move(req), log);
+    folder = base::path_from_utf8(p.output_folder);
     if (inspect) inspect(p);
     if (set_busy) set_busy(true);
     busy = true;
-    start_build_worker(std::move(p), std::move(ui), std::move(on_finished));
+    // A build that wrote no file (cancelled, or stopped before its first
+    // output) takes its empty project folder with it, before on_finished.
+    const int slot = hold_running_folder(folder);
+    try {
+      start_build_worker(std::move(p), std::move(ui), [folder, slot, fin = std::move(on_finished)] {
+        remove_if_empty(folder);
+        release_running_folder(slot);
+        if (fin) fin();
+      });
+    } catch (...) {
+      release_running_folder(slot);
+      throw;
+    }
     return {true, std::nullopt};
   } catch (const std::exception& e) {
+    if (!folder.empty()) remove_if_empty(folder);
     log(std::string("LỖI khởi động dựng 3D: ") + e.what());
     if (busy && set_busy) set_busy(false);
     return {false, error_alert("Lỗi", std::string("Không khởi động được dựng 3D: ") + e.what())};

@@ -114,11 +114,21 @@ struct LaunchResult {
 // The launch: prepare_build, then set_busy(true) (the window shows the busy
 // cursor), then start_build_worker. An error on the way logs "LỖI khởi động
 // dựng 3D: " + its text, calls set_busy(false) if the cursor was set, and
-// returns the error box "Lỗi". inspect, if given, sees the record just before
+// returns the error box "Lỗi". The project folder it made is removed again
+// when it is still empty: after an error on the way, and when the build
+// ends without having written a file (just before on_finished). inspect, if given, sees the record just before
 // the worker starts (the headless driver prints it).
 LaunchResult launch_build(LaunchRequest req, const LogSink& log, std::shared_ptr<pipeline::BuildUi> ui,
                           const std::function<void(bool busy)>& set_busy,
                           const std::function<void(const pipeline::BuildParams&)>& inspect = {},
                           std::function<void()> on_finished = {});
+
+// The project folders of the builds still running in this process, those of
+// them that are empty removed: for a process that ends while builds run (its
+// window closed). Safe in a signal handler.
+void remove_running_empty_folders() noexcept;
+// Makes SIGINT, SIGTERM and SIGHUP remove them before the signal ends the
+// process as it would have.
+void remove_running_empty_folders_on_signals();
 
 }  // namespace rc::input

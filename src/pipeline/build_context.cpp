@@ -92,6 +92,11 @@ std::string BuildContext::free_output_name(std::string_view name) const {
   return file;
 }
 
+void BuildContext::leave_out(const std::string& error_text) {
+  post("error", error_text);
+  if (features_left_out_++ == 0) first_left_out_ = error_text;
+}
+
 bool BuildContext::in_frame(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= feature_in_frame.size()) return true;
   return feature_in_frame[static_cast<size_t>(index)] != 0;

@@ -71,6 +71,15 @@ struct BuildContext {
   // Anything else in the way (a folder) is left to fail the write.
   std::string free_output_name(std::string_view name) const;
 
+  // What became of the selected features. A mode counts each one it built
+  // and leaves out each one it cannot build with leave_out, which puts the
+  // feature's "error" item. A build that built none and left some out saves
+  // nothing and ends with an error naming the first reason (the worker).
+  void feature_built() { ++features_built_; }
+  void leave_out(const std::string& error_text);
+  bool built_nothing() const { return features_built_ == 0 && features_left_out_ > 0; }
+  const std::string& first_left_out() const { return first_left_out_; }
+
   // Inputs, from BuildParams.
   BuildParams p;
   BuildUi& ui;
@@ -172,6 +181,10 @@ struct BuildContext {
   // The boxes of the selected features and the current one in the local
   // frame, grown by kHeightsReach.
   std::vector<geo::Envelope> feature_boxes() const;
+
+  int features_built_ = 0;
+  int features_left_out_ = 0;
+  std::string first_left_out_;
 
   std::unique_ptr<numeric::SampleHeights> sample_heights_;
   std::optional<geo::Geom> samples_hull_;  // made on first use; empty when the samples span no area

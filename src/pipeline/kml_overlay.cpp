@@ -410,8 +410,12 @@ void merge_overlay(xmlDoc* doc, xmlNode* document, KmlTree& overlay) {
   for (xmlNode* s : overlay_children(overlay, "Style")) move_into(doc, document, overlay, s);
 }
 
-// The user's KML copied as it is; then, when it has a Document in its root's
-// namespace, the overlay merged into the copy. The overlay is consumed.
+// The user's KML with the overlay merged in, when it has a Document in its
+// root's namespace; otherwise (no such Document, or a file that does not
+// parse) the user's KML copied as it is, its times kept. Either is written
+// once, beside its name and then renamed, so a failed write leaves nothing
+// under the merged copy's name: never the bare input posing as the merge.
+// The overlay is consumed.
 void write_hybrid_copy(BuildContext& ctx, KmlTree& overlay) {
   const std::filesystem::path input = base::path_from_utf8(ctx.p.kml_path);
   std::error_code ec;
@@ -421,11 +425,20 @@ void write_hybrid_copy(BuildContext& ctx, KmlTree& overlay) {
   }
   ctx.log(kMerging);
   const std::filesystem::path copy = ctx.output_file(hybrid_file_name(ctx.p.namemask));
-  const std::string bytes = base::copy_file_atomic(input, copy);
+  const base::FileCopySource source = base::read_for_copy(input);
 
-  const base::XmlDocPtr doc = base::parse_xml(bytes, ctx.p.kml_path, /*drop_blank_text=*/true);
+  base::XmlDocPtr doc;
+  try {
+    doc = base::parse_xml(source.bytes, ctx.p.kml_path, /*drop_blank_text=*/true);
+  } catch (const std::exception&) {
+    base::write_copy_atomic(copy, source);
+    throw;
+  }
   xmlNode* document = first_document(doc.get());
-  if (!document) return;
+  if (!document) {
+    base::write_copy_atomic(copy, source);
+    return;
+  }
   merge_overlay(doc.get(), document, overlay);
   base::write_file_atomic(copy, base::format_xml(doc.get()));
   ctx.log(hybrid_written(base::path_to_utf8(copy.filename())));

@@ -98,6 +98,7 @@ void build_line_profile(BuildContext& ctx) {
   ctx.doc.ensure_layer(layer, 4);
   if (pts.size() < 2) return;
   ctx.doc.modelspace().add_polyline3d(design::raised(pts), {layer, {}});
+  ctx.feature_built();
 
   const ProfileStats stats = profile_stats(pts);
   const std::string report_name = base::fit_file_name("_LINE_REPORT_" + ctx.p.namemask + ".txt");

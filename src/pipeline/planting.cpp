@@ -151,9 +151,10 @@ void plant_parcel(BuildContext& ctx, PlantingRun& run, const geo::KmlFeature& f)
   try {
     layout = design::layout_parcel_rows(ctx.geos, parcel, run.p_row, run.sweep);
   } catch (const design::SweepTooLarge& e) {
-    ctx.post("error", parcel_too_large(f.name, sweep_spacing(run.p_row, run.sweep), e.estimate));
+    ctx.leave_out(parcel_too_large(f.name, sweep_spacing(run.p_row, run.sweep), e.estimate));
     return;
   }
+  ctx.feature_built();
   draw_parcel_rows(ctx, layout, key, design::bed_label_height(run.p_row.row_spacing));
 
   const std::string record_key = unique_key(ctx.batch_results, key);

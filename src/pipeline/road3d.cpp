@@ -169,6 +169,7 @@ void draw_road(BuildContext& ctx) {
   RoadSides sides = edges_and_daylight(ctx, c, *rp, terrain.nearest);
   smooth_daylight(ctx, sides);
   draw_sides(ctx, sides, layers);
+  ctx.feature_built();
   ctx.log(kDoneLog + ctx.name_b + " ---");
 }
 
@@ -181,7 +182,7 @@ void build_road_3d(BuildContext& ctx) {
   try {
     draw_road(ctx);
   } catch (const std::exception& e) {
-    ctx.post("error", kErrorPrefix + std::string(e.what()));
+    ctx.leave_out(kErrorPrefix + std::string(e.what()));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/numtext.h"
 #include "base/strings.h"
+#include "pipeline/worker.h"
 
 namespace rc::pipeline {
 
@@ -237,6 +238,11 @@ std::vector<std::pair<std::string, std::string>> ScriptedBuildUi::log_items() co
     if (e.type == "log" || e.type == "status" || e.type == "done" || e.type == "error") out.emplace_back(e.type, e.text);
   }
   return out;
+}
+
+void BuildEnd::see(const UiEvent& e) {
+  if (e.type == "log" || e.type == "status" || e.type == "done" || e.type == "error") last_item_ = e.type;
+  if (e.type == "info_box" && e.title == kDrawingsSavedTitle) saved_ = true;
 }
 
 }  // namespace rc::pipeline

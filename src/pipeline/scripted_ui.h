@@ -66,6 +66,20 @@ struct UiEvent {
 // One JSON object on one line.
 std::string to_json_line(const UiEvent& e);
 
+// How a build ended, from the events it gave in order: it succeeded when it
+// showed the box of its saved drawings (kDrawingsSavedTitle) and its last
+// log item is not an "error" item. A write that failed after the drawings
+// were saved, with the build's error as its last item, is no success.
+class BuildEnd {
+ public:
+  void see(const UiEvent& e);
+  bool succeeded() const { return saved_ && last_item_ != "error"; }
+
+ private:
+  std::string last_item_;
+  bool saved_ = false;
+};
+
 class ScriptedBuildUi : public BuildUi {
  public:
   explicit ScriptedBuildUi(std::vector<std::string> answers = {});

@@ -180,7 +180,7 @@ bool make_boundary_polygon(BuildContext& ctx, const SurfaceFeature& s) {
     if (distinct.size() >= 3) break;
   }
   if (distinct.size() < 3) {
-    ctx.post("error", no_boundary_polygon(ctx.name_b));
+    ctx.leave_out(no_boundary_polygon(ctx.name_b));
     return false;
   }
   geo::Geom drawn = ctx.geos.polygon_closed(s.poly_pts);
@@ -241,6 +241,9 @@ void surface_one_feature(BuildContext& ctx, const SurfaceOptions& o, const geo::
   ctx.log(boundary_heights_starting(ctx.name_b, s.poly_pts.size()));
   s.base_boundary_3d = boundary_heights(ctx, s.poly_pts);
   if (!make_boundary_polygon(ctx, s)) return;
+  // The feature has its boundary: its contours (and mesh) follow, whatever
+  // becomes of its terraces or route.
+  ctx.feature_built();
   ctx.warn_where_heights_missing(ctx.p_poly);
   warn_of_far_off_samples_on_build_heights(ctx, ctx.p_poly);
   if (o.is_mesh3d) draw_terrain_mesh(ctx);

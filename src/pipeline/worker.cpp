@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "base/numtext.h"
 #include "base/strings.h"
+#include "base/work_pool.h"
 #include "pipeline/build_context.h"
 #include "pipeline/modes.h"
 #include "pipeline/plan2d.h"
@@ -19,6 +20,11 @@ namespace rc::pipeline {
 namespace {
 
 const char* const kFinalItem = "--- ĐÃ HOÀN THÀNH TÁC VỤ ---";
+
+std::string nothing_built(const std::string& first_error) {
+  return "Không dựng được đối tượng nào trong các đối tượng đã chọn, nên không có bản vẽ nào được lưu. Lỗi đầu tiên: " +
+         first_error;
+}
 
 void read_inputs(BuildContext& ctx) {
   const auto& features = ctx.p.features;
@@ -48,7 +54,14 @@ void leave_out_features_off_the_frame(BuildContext& ctx) {
     const geo::KmlFeature& f = ctx.p.features[i];
     if (ctx.frame->converts(f.geometry.coords)) continue;
     ctx.feature_in_frame[i] = 0;
-    ctx.post("error", "Bỏ qua " + f.name + ": tọa độ không chuyển được sang hệ " + ctx.epsg + ".");
+    const std::string text = "Bỏ qua " + f.name + ": tọa độ không chuyển được sang hệ " + ctx.epsg + ".";
+    // A selected feature is one the build leaves out; another is only not drawn.
+    if (std::find(ctx.target_indices.begin(), ctx.target_indices.end(), static_cast<int>(i)) !=
+        ctx.target_indices.end()) {
+      ctx.leave_out(text);
+    } else {
+      ctx.post("error", text);
+    }
   }
   std::erase_if(ctx.active_features, [&](const geo::KmlFeature* f) { return !ctx.in_frame(*f); });
   std::erase_if(ctx.target_indices, [&](int i) { return !ctx.in_frame(i); });
@@ -152,6 +165,9 @@ void run_build(BuildContext& ctx) {
   if (!epsg) throw BuildStop{"done", "Hủy bỏ: Người dùng không nhập mã EPSG."};
   ctx.epsg = *epsg;
   ctx.log("Sử dụng mã EPSG: " + ctx.epsg);
+  // A thread count the pool could not take as given is said once per build,
+  // where the user reads the build's log.
+  if (const std::string& note = base::WorkPool::setting_note(); !note.empty()) ctx.log(note);
 
   ctx.adaptiveinfo.clear();
   ctx.font = vectortext::build_stroke_font();
@@ -162,6 +178,9 @@ void run_build(BuildContext& ctx) {
   project_samples(ctx);
 
   run_mode(ctx);
+  // Every selected feature left out with its error: there is nothing to
+  // save and no success to tell, only why.
+  if (ctx.built_nothing()) throw BuildStop{"error", nothing_built(ctx.first_left_out())};
 
   const DrawingNames names = drawing_file_names(ctx.p.mode, ctx.p.namemask, ctx.adaptiveinfo);
   const std::filesystem::path out_dxf = ctx.output_file(names.model_3d);

@@ -40,6 +40,10 @@ class PlantingBuildTest : public StepTest {
                                const auto w = mapped_window_of_class(RowPlantingParamsDialog::kClass);
                                if (!w) return false;
                                if (meanwhile) meanwhile(kml_);
+                               for (const auto& [row, text] : typed_) {
+                                 tk.call(*w + RowPlantingParamsDialog::field_path(row), "delete", 0, "end");
+                                 tk.call(*w + RowPlantingParamsDialog::field_path(row), "insert", 0, text);
+                               }
                                tk.call(*w + RowPlantingParamsDialog::kConfirm, "invoke");
                                return true;
                              }});
@@ -80,6 +84,7 @@ class PlantingBuildTest : public StepTest {
 
   fs::path kml_;
   std::string namemask_;
+  std::vector<std::pair<int, std::string>> typed_;  // typed over the dialog's entries: row, text
   std::unique_ptr<test::BoxAnswerer> boxes_;
 };
 
@@ -103,6 +108,27 @@ TEST_F(PlantingBuildTest, EndsWithTheOverlayLinesAfterTheClosingBoxThenTheFinalB
   EXPECT_NE(base::read_file(folder / base::path_from_utf8(overlay_name())).find("<name>L1-H1</name>"),
             std::string::npos);
   EXPECT_TRUE(tk.background_errors().empty());
+}
+
+// Its only parcel refused (rows 0.0001 m apart, no beds): the parcel's error
+// box, then a second error box saying nothing was built and why, never a
+// "Thành công" box; the cursor comes back and the empty project folder goes.
+TEST_F(PlantingBuildTest, AParcelRefusedWholeEndsInAnErrorBoxNotInSuccess) {
+  typed_ = {{2, "0"}, {4, "0.0001"}};  // bed_width, row_spacing
+  const fs::path folder = build({}, 2);
+  ASSERT_EQ(boxes_->seen().size(), 2u) << log_text();
+  const std::string refusal = "Lỗi phân luống cho Lô A: khoảng cách hàng 0.0001 m quá nhỏ so với lô";
+  EXPECT_EQ(boxes_->seen()[0].title, "Lỗi");
+  EXPECT_EQ(boxes_->seen()[0].message.rfind(refusal, 0), 0u) << boxes_->seen()[0].message;
+  EXPECT_EQ(boxes_->seen()[1].title, "Lỗi");
+  EXPECT_EQ(boxes_->seen()[1].icon, "error");
+  EXPECT_EQ(boxes_->seen()[1].message,
+            "Không dựng được đối tượng nào trong các đối tượng đã chọn, nên không có bản vẽ nào được lưu. Lỗi đầu tiên: " +
+                boxes_->seen()[0].message);
+  EXPECT_EQ(log_text().find("Thành công"), std::string::npos) << log_text();
+  EXPECT_EQ(cursor(), "");
+  EXPECT_FALSE(folder.empty());
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 // The KML removed while the build runs: no copy can be made, which the log

@@ -170,7 +170,9 @@ TEST_F(Step2Test, ConfirmWithTwoRowsLoadsTheHeightsMakesTheFolderAndStartsTheBui
   EXPECT_TRUE(std::regex_match(p.timemask, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}"))) << p.timemask;
   EXPECT_EQ(p.namemask, "parcels_Lô_A-Lô_B_" + p.timemask);
   EXPECT_EQ(p.output_folder, base::path_to_utf8(work / p.namemask));
-  EXPECT_TRUE(fs::is_directory(p.output_folder));
+  // Made for the build, and removed again once the cancelled build had
+  // ended without writing a file.
+  EXPECT_FALSE(fs::exists(p.output_folder));
 
   // The busy cursor while the build ran, the normal one after its last item.
   EXPECT_EQ(prompts, std::vector<std::string>{"Chọn hoặc nhập mã EPSG:"});
@@ -241,9 +243,9 @@ TEST_F(Step2Test, PlantingModeAsksForNoElevationFile) {
   EXPECT_EQ(p.selected_name, "Thửa [exec ls] $x {y}");
   // The name's blanks become "_"; its brackets and signs stay.
   EXPECT_EQ(p.namemask, "parcels_Thửa_[exec_ls]_$x_{y}_" + p.timemask);
-  EXPECT_TRUE(fs::is_directory(p.output_folder));
   ASSERT_TRUE(test::pump_until(
       tk, [&] { return app.step_windows().running_builds() == 0; }, 20s));
+  EXPECT_FALSE(fs::exists(p.output_folder));  // the cancelled build wrote nothing
   EXPECT_EQ(cursor(), "");
 }
 

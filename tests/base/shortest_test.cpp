@@ -207,7 +207,11 @@ TEST(Shortest, WriteDecimalIsTheLibrarysTextOfTheNearestDouble) {
   EXPECT_EQ(decimal_text(1500000, -6, true), "-1.5");
   EXPECT_EQ(decimal_text(12000000, -6, false), "12");  // a whole number
   EXPECT_EQ(decimal_text(8000000, 0, false), "8e+06");
+  // A zero with any exponent allowed, of either sign.
   EXPECT_EQ(decimal_text(0, -6, false), "0");
+  EXPECT_EQ(decimal_text(0, -6, true), "-0");
+  EXPECT_EQ(decimal_text(0, -300, false), "0");
+  EXPECT_EQ(decimal_text(0, 0, true), "-0");
   EXPECT_EQ(decimal_text(1234, -6, false), "0.001234");
 
   std::mt19937_64 rng(17);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace rc::base {
 namespace {
@@ -299,6 +301,84 @@ TEST(WorkPool, EachThreadMakesItsStateOnceAndKeepsItToItself) {
   EXPECT_EQ(foreign.load(), 0);
   EXPECT_GE(made.load(), 1);
   EXPECT_LE(static_cast<std::size_t>(made.load()), WorkPool::shared().lanes());
+}
+
+// Under a limit a call runs on that many threads at once, never more, also
+// when the pool has more lanes; a limit above the lanes gives every lane. Each
+// part waits (a bounded while) for the others to come, so the most parts
+// running at once is exactly what the limit allows.
+TEST(WorkPool, ALimitBelowTheLanesGivesThatManyThreadsAndNoMore) {
+  WorkPool pool(4);
+  ASSERT_EQ(pool.lanes(), 5u);
+  struct Case {
+    std::size_t limit;
+    std::size_t threads;
+  };
+  for (const Case c : {Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{4, 4}, Case{5, 5}, Case{9, 5}, Case{0, 5}}) {
+    SCOPED_TRACE("limit " + std::to_string(c.limit));
+    pool.set_thread_limit(c.limit);
+    EXPECT_EQ(pool.threads(), c.threads);
+    std::mutex mu;
+    std::condition_variable cv;
+    std::size_t running = 0;
+    std::size_t most = 0;
+    std::set<std::size_t> lanes;
+    pool.run(4 * c.threads, [&](std::size_t, std::size_t lane) {
+      std::unique_lock lock(mu);
+      lanes.insert(lane);
+      most = std::max(most, ++running);
+      cv.notify_all();
+      cv.wait_for(lock, 2s, [&] { return most >= c.threads; });
+      --running;
+    });
+    EXPECT_EQ(most, c.threads) << "parts running at once";
+    ASSERT_FALSE(lanes.empty());
+    EXPECT_LT(*lanes.rbegin(), c.threads) << "a lane past the limit ran a part";
+  }
+  pool.set_thread_limit(0);
+}
+
+// RIDGECRAFT_THREADS: a whole number from 1 up to the cores is taken; above
+// the cores gives the cores with a line saying so; anything else is ignored
+// with a line naming it; nothing set says nothing.
+TEST(WorkPool, ThreadSettingTakesWholeNumbersUpToTheCores) {
+  struct Case {
+    const char* text;
+    std::size_t threads;
+    const char* note_holds;  // nullptr: no note
+  };
+  const std::size_t cores = 8;
+  const Case cases[] = {
+      {nullptr, 8, nullptr},
+      {"", 8, nullptr},
+      {"1", 1, nullptr},
+      {"4", 4, nullptr},
+      {"8", 8, nullptr},
+      {"9", 8, "RIDGECRAFT_THREADS=\"9\" vượt quá số lõi của máy; dùng 8 luồng."},
+      {"1000", 8, "RIDGECRAFT_THREADS=\"1000\" vượt quá số lõi"},
+      {"99999999999999999999999", 8, "RIDGECRAFT_THREADS=\"99999999999999999999999\" vượt quá số lõi"},
+      {"0", 8, "bỏ qua RIDGECRAFT_THREADS=\"0\": cần một số nguyên từ 1 trở lên; dùng 8 luồng"},
+      {"-1", 8, "bỏ qua RIDGECRAFT_THREADS=\"-1\""},
+      {"4x", 8, "bỏ qua RIDGECRAFT_THREADS=\"4x\""},
+      {"abc", 8, "bỏ qua RIDGECRAFT_THREADS=\"abc\""},
+      {" 4", 8, "bỏ qua RIDGECRAFT_THREADS=\" 4\""},
+      {"4 ", 8, "bỏ qua RIDGECRAFT_THREADS=\"4 \""},
+      {"+4", 8, "bỏ qua RIDGECRAFT_THREADS=\"+4\""},
+      {"2.5", 8, "bỏ qua RIDGECRAFT_THREADS=\"2.5\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? std::string("\"") + c.text + "\"" : std::string("not set"));
+    const ThreadSetting s = thread_setting(c.text, cores);
+    EXPECT_EQ(s.threads, c.threads);
+    if (!c.note_holds) {
+      EXPECT_EQ(s.note, "");
+    } else {
+      EXPECT_EQ(s.note.rfind("Cảnh báo: ", 0), 0u) << s.note;
+      EXPECT_NE(s.note.find(c.note_holds), std::string::npos) << s.note;
+    }
+  }
+  // A machine that tells no core count counts as one core.
+  EXPECT_EQ(thread_setting("4", 0).threads, 1u);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <regex>
 #include <set>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/numtext.h"
@@ -151,7 +154,9 @@ TEST(Cli, LaunchMakesTheFolderPrintsTheRecordAndRunsTheWorker) {
                       u8(data_path("input/heights.txt")), "--timemask", "2024-01-02-030405", "--answer", "<cancel>"});
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;  // the build was cancelled: no drawing
   const std::string namemask = "farm_Lô_A_2024-01-02-030405";
-  EXPECT_TRUE(fs::is_directory(dir.path() / base::path_from_utf8(namemask)));
+  // The folder was made (its line below) and, left empty by the cancelled
+  // build, removed again.
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"farm.kml"});
   const auto l = lines_of(r.out);
   const std::vector<std::string> head = {
       "> Đã chọn Sơ đồ: farm.kml",
@@ -287,8 +292,8 @@ TEST(CliExitStatus, OneWhenTheBuildEndedInErrorOrSavedNoDrawing) {
   const std::vector<std::string> full_disk = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1000; exec \"$@\"", "sh"};
   const Case cases[] = {
       {"a whole build", {}, "2", "line", "input/heights.txt", {"3405", "V1"}, 0, final_item},
-      {"a parcel skipped, the build ended", {}, "1", "generate_straight_rows", "", {"3405", "V1", "bed_width=0;row_spacing=0.0001"}, 0,
-       final_item},
+      {"its only parcel skipped, nothing built", {}, "1", "generate_straight_rows", "", {"3405", "V1", "bed_width=0;row_spacing=0.0001"}, 1,
+       R"({"type":"error","text":"Không dựng được đối tượng nào trong các đối tượng đã chọn, nên không có bản vẽ nào được lưu. Lỗi đầu tiên: Lỗi phân luống cho Lô A: )"},
       {"an unknown EPSG code", {}, "2", "line", "input/heights.txt", {"99999"}, 1,
        R"j({"type":"error","text":"Lỗi luồng phụ: Mã EPSG \"99999\" không có trong danh mục hệ tọa độ: hãy nhập đúng con số của một mã EPSG, ví dụ 3405 (proj_create: crs not found)"})j"},
       {"the EPSG prompt cancelled", {}, "2", "line", "input/heights.txt", {"<cancel>"}, 1,
@@ -323,6 +328,100 @@ TEST(CliExitStatus, OneWhenTheBuildEndedInErrorOrSavedNoDrawing) {
     EXPECT_EQ(l.back().rfind(c.last, 0), 0u) << l.back();
   }
 }
+
+// RIDGECRAFT_THREADS that the pool cannot take as given gets one line of the
+// build's log naming the value, right after the coordinate system's line; a
+// value it takes says nothing. The build runs either way.
+TEST(CliThreads, AValueNotTakenAsGivenIsNamedOnceInTheLog) {
+  struct Case {
+    std::string value;
+    const char* line_holds;  // as the JSON line holds it; nullptr: no line
+  };
+  const Case cases[] = {
+      {"abc", R"(Cảnh báo: bỏ qua RIDGECRAFT_THREADS=\"abc\": cần một số nguyên từ 1 trở lên)"},
+      {"4x", R"(Cảnh báo: bỏ qua RIDGECRAFT_THREADS=\"4x\")"},
+      {"0", R"(Cảnh báo: bỏ qua RIDGECRAFT_THREADS=\"0\")"},
+      {"100000", R"(Cảnh báo: RIDGECRAFT_THREADS=\"100000\" vượt quá số lõi của máy)"},
+      {"1", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ScratchDir dir;
+    const auto kml = copy_fixture(dir, "farm.kml");
+    const auto r = run_command({"/usr/bin/env", "RIDGECRAFT_THREADS=" + c.value, RC_CLI_PATH, "launch", u8(kml), "--rows",
+                                "2", "--mode", "line", "--elevation", u8(data_path("input/heights.txt")), "--answer",
+                                "3405", "--answer", "V1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    const auto l = lines_of(r.out);
+    const auto epsg = std::find(l.begin(), l.end(), R"({"type":"log","text":"Sử dụng mã EPSG: 3405"})");
+    ASSERT_NE(epsg, l.end()) << r.out;
+    const auto named = std::count_if(l.begin(), l.end(), [](const std::string& x) {
+      return x.find("RIDGECRAFT_THREADS") != std::string::npos;
+    });
+    if (!c.line_holds) {
+      EXPECT_EQ(named, 0) << r.out;
+      continue;
+    }
+    EXPECT_EQ(named, 1) << r.out;
+    ASSERT_NE(epsg + 1, l.end());
+    EXPECT_NE((epsg + 1)->find(std::string(R"({"type":"log","text":")") + c.line_holds), std::string::npos)
+        << *(epsg + 1);
+  }
+}
+
+#ifdef RC_MAKE_HILL_SITE_PATH
+// The driver stopped by SIGTERM (or Ctrl+C) while its build runs, before the
+// build has written a file: the signal still ends it, and the project folder
+// it made is gone with it.
+TEST(CliProjectFolder, ADriverStoppedBeforeItsFirstFileLeavesNoFolder) {
+  ScratchDir dir;
+  const auto site = run_command({RC_MAKE_HILL_SITE_PATH, u8(dir / "hill"), "--ha", "400", "--seed", "3"});
+  ASSERT_EQ(site.exit_code, 0) << site.err;
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const std::vector<std::string> args = {RC_CLI_PATH, "launch", u8(dir / "hill/site.kml"), "--rows", "1", "--mode",
+                                           "contour", "--elevation", u8(dir / "hill/heights.txt"), "--answer", "3405",
+                                           "--answer", "V1", "--answer", "yes", "--answer", "1", "--answer", "yes",
+                                           "--answer", "2,0.7"};
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    // Read until the build has started (its busy cursor), a minute at most.
+    std::string text;
+    std::string folder;
+    char buf[4096];
+    while (text.find("[cursor] watch\n") == std::string::npos) {
+      pollfd p{out[0], POLLIN, 0};
+      if (::poll(&p, 1, 60'000) <= 0) break;
+      const ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, static_cast<size_t>(n));
+    }
+    const size_t at = text.find("  output_folder: ");
+    if (at != std::string::npos) folder = text.substr(at + 17, text.find('\n', at) - at - 17);
+    ::kill(pid, sig);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(out[0]);
+    ASSERT_FALSE(folder.empty()) << text;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    EXPECT_FALSE(fs::exists(base::path_from_utf8(folder))) << folder;
+    EXPECT_EQ(list_dir(dir / "hill"), (std::vector<std::string>{"heights.txt", "site.kml"}));
+  }
+}
+#endif
 
 // Heights of the service along one straight line, in a frame of degrees
 // whose origin (MOC_00) lies 5 degrees west: Qhull cannot make a triangle of
@@ -731,7 +830,7 @@ TEST(CliPlantingBound, TinySpacingsEndTheParcelWithItsError) {
     SCOPED_TRACE(c.answer);
     ScratchDir dir;
     const auto r = cli(planting_launch(dir, "3", c.answer));
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;  // its only parcel: nothing built
     const auto l = lines_of(r.out);
     const std::string head = std::string(R"({"type":"error","text":"Lỗi phân luống cho Lô chữ U: )") + c.spacing +
                              " quá nhỏ so với lô, cần khoảng ";
@@ -740,10 +839,53 @@ TEST(CliPlantingBound, TinySpacingsEndTheParcelWithItsError) {
     ASSERT_NE(error, l.end()) << r.out;
     EXPECT_EQ(error->rfind(head, 0), 0u) << *error;
     EXPECT_TRUE(error->ends_with(tail)) << *error;
-    EXPECT_EQ(l.back(), R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})");
-    const fs::path folder = dir.path() / base::path_from_utf8("planting_Lô_chữ_U_2024-01-02-030405");
-    EXPECT_FALSE(fs::exists(folder / base::path_from_utf8("BAO_CAO_PHAN_LUONG_Lô_chữ_U.txt")));
-    EXPECT_TRUE(fs::exists(folder / base::path_from_utf8("3D_Result_generate_straight_rows_planting_Lô_chữ_U_2024-01-02-030405_.dxf")));
+    // The build ends on the parcel's error, repeated as the reason nothing
+    // was built; no drawing is saved, so the empty project folder goes.
+    EXPECT_EQ(l.back(), R"({"type":"error","text":"Không dựng được đối tượng nào trong các đối tượng đã chọn, nên không có bản vẽ nào được lưu. Lỗi đầu tiên: )" +
+                            error->substr(std::string(R"({"type":"error","text":")").size()));
+    EXPECT_EQ(r.out.find("Thành công"), std::string::npos) << r.out;
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"planting.kml"});
+  }
+}
+
+// A build that builds none of its selected features ends without its success
+// box: an error item says nothing was built and gives the first error, the
+// exit status is 1 and the empty project folder is removed. One feature
+// built among those left out keeps the success box and its outputs.
+TEST(CliNothingBuilt, ASuccessBoxOnlyWhenAFeatureWasBuilt) {
+  struct Case {
+    const char* what;
+    std::string rows;
+    int status;
+    bool saved;
+  };
+  const std::string left_out = "Bỏ qua MOC_00: không tạo được vùng ranh giới từ đối tượng này.";
+  const Case cases[] = {
+      {"a point alone: no boundary, nothing built", "4", 1, false},
+      {"a point and a parcel: the parcel built", "1,4", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    fs::copy_file(data_path("app/parcels.kml"), dir / "parcels.kml");
+    const auto r = cli({"launch", u8(dir / "parcels.kml"), "--rows", c.rows, "--mode", "contour", "--elevation",
+                        u8(data_path("app/heights.txt")), "--timemask", "2024-01-02-030405", "--answer", "3405",
+                        "--answer", "V1", "--answer", "no", "--answer", "5", "--answer", "no", "--answer", "no"});
+    EXPECT_EQ(r.exit_code, c.status) << r.out << r.err;
+    const auto l = lines_of(r.out);
+    ASSERT_FALSE(l.empty());
+    EXPECT_NE(r.out.find(R"({"type":"error","text":")" + left_out + R"("})"), std::string::npos) << r.out;
+    const bool success_box = r.out.find(R"({"type":"info_box","title":"Thành công")") != std::string::npos;
+    EXPECT_EQ(success_box, c.saved) << r.out;
+    const std::vector<std::string> files = list_dir(dir.path());
+    if (c.saved) {
+      EXPECT_EQ(l.back(), R"({"type":"done","text":"--- ĐÃ HOÀN THÀNH TÁC VỤ ---"})");
+      EXPECT_EQ(files.size(), 2u) << "the KML and the project folder";
+    } else {
+      EXPECT_EQ(l.back(), R"({"type":"error","text":"Không dựng được đối tượng nào trong các đối tượng đã chọn, nên không có bản vẽ nào được lưu. Lỗi đầu tiên: )" +
+                              left_out + R"("})");
+      EXPECT_EQ(files, std::vector<std::string>{"parcels.kml"});
+    }
   }
 }
 

@@ -364,6 +364,44 @@ TEST(Step2Launch, StartsTheWorkerOnItsOwnThreadWithTheBusyCursor) {
   EXPECT_TRUE(last == "done" || last == "error") << last;
 }
 
+// A build that ends without writing a file (its coordinate prompt
+// cancelled) takes its empty project folder with it, before on_finished
+// runs; a file that appeared in the folder meanwhile (the user's own) keeps
+// the folder and the file.
+TEST(Step2Launch, TheFolderOfABuildThatWroteNothingIsRemovedButNeverAFile) {
+  // A user interface that drops a file of the user's into the project
+  // folder when the build asks its first question.
+  class DroppingUi : public RecordingUi {
+   public:
+    std::optional<std::string> ask_text(const std::string&, const std::string&,
+                                        const std::vector<std::string>&) override {
+      if (!drop_into.empty()) write_text(drop_into / "ghi chú.txt", "của tôi");
+      return std::nullopt;
+    }
+    fs::path drop_into;
+  };
+  for (const bool user_file : {false, true}) {
+    SCOPED_TRACE(user_file ? "a file of the user's in the folder" : "an empty folder");
+    ScratchDir dir;
+    const fs::path folder = dir / "farm_A_2024-05-06-070809";
+    auto ui = std::make_shared<DroppingUi>();
+    if (user_file) ui->drop_into = folder;
+    std::promise<bool> finished;
+    auto fut = finished.get_future();
+    LogRecorder log;
+    const auto r = input::launch_build(request(dir / "farm.kml", features_named({"A"}), {0}, "contour"), log.sink(),
+                                       ui, {}, {}, [&] { finished.set_value(fs::exists(folder)); });
+    ASSERT_TRUE(r.started);
+    ASSERT_EQ(fut.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(fut.get(), user_file) << "the folder as on_finished saw it";
+    if (user_file) {
+      EXPECT_EQ(read_text(folder / "ghi chú.txt"), "của tôi");
+    } else {
+      EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{});
+    }
+  }
+}
+
 TEST(Step2Launch, AnErrorIsLoggedShownAndTheCursorRestored) {
   ScratchDir dir;
   // The KML's folder is a file: the project folder cannot be made.
@@ -392,6 +430,8 @@ TEST(Step2Launch, AnErrorIsLoggedShownAndTheCursorRestored) {
   EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
   ASSERT_FALSE(log2.lines.empty());
   EXPECT_EQ(log2.lines.back().rfind("LỖI khởi động dựng 3D: ", 0), 0u);
+  // The folder made before the failure is not left behind.
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"not-a-folder"});
 }
 
 }  // namespace

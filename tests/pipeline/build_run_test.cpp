@@ -10,6 +10,8 @@
 #include "geo/proj.h"
 #include "cad/dxf_structure.h"
 #include "pipeline/build_fixture.h"
+#include "pipeline/scripted_ui.h"
+#include "pipeline/worker.h"
 
 namespace rc::test {
 namespace {
@@ -382,6 +384,68 @@ TEST(BuildRun, A3dDrawingThatCannotBeWrittenEndsTheBuildBeforeThe2dDrawing) {
   EXPECT_EQ(folder_files(dir.path()),
             (std::vector<std::string>{"3D_Result_none_Khu_đồi_Site_2024-05-01-101500_.dxf"}));
   for (const auto& e : run.events) EXPECT_NE(e.type, "info_box");
+}
+
+// What a driver makes of a build's end (BuildEnd): a success only when the
+// drawings were saved and the last item is no error. A later write that
+// fails in a step with its own handler (the overlay, a folder standing at
+// its name) puts its error and the build goes on to its final item; a
+// failure after the saved drawings that ends the build leaves its error last,
+// and that is no success although the drawings' box was shown.
+TEST(BuildRun, ADriverCountsASuccessOnlyForSavedDrawingsAndNoErrorLast) {
+  ScratchDir dir;
+  fs::create_directory(dir / "ZELK_3D_KML_Khu_đồi_Site_2024-05-01-101500.kml");
+  BuildRun run({"3405", "V1", "bed_width=0;row_spacing=5"});
+  run_build(run, params_for(one_parcel(), dir.path(), {0}, "generate_straight_rows"));
+  const auto errors = run.texts("error");
+  ASSERT_EQ(errors.size(), 1u) << "error items";
+  EXPECT_EQ(errors[0].rfind("Lỗi xuất KML: ", 0), 0u) << errors[0];
+  EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", kFinal}));
+
+  pipeline::BuildEnd went_on;
+  for (const auto& e : run.events) went_on.see(e);
+  EXPECT_TRUE(went_on.succeeded());
+
+  // The same events, the build ending on that error instead.
+  std::vector<pipeline::UiEvent> ended = run.events;
+  ASSERT_FALSE(ended.empty());
+  ASSERT_EQ(ended.back().type, "done");
+  ended.pop_back();
+  while (!ended.empty() && ended.back().type != "error") ended.pop_back();
+  ASSERT_FALSE(ended.empty()) << "no error item among the events";
+  pipeline::BuildEnd stopped;
+  bool box = false;
+  for (const auto& e : ended) {
+    stopped.see(e);
+    box = box || (e.type == "info_box" && e.title == pipeline::kDrawingsSavedTitle);
+  }
+  EXPECT_TRUE(box) << "the drawings' box comes before the overlay's error";
+  EXPECT_FALSE(stopped.succeeded());
+
+  struct Case {
+    const char* what;
+    std::vector<pipeline::UiEvent> events;
+    bool succeeded;
+  };
+  const pipeline::UiEvent saved{"info_box", pipeline::kDrawingsSavedTitle, "Đã xuất file báo cáo và 3D hoàn chỉnh!", {}, std::nullopt, false};
+  const pipeline::UiEvent done{"done", "", kFinal, {}, std::nullopt, false};
+  const pipeline::UiEvent error{"error", "", "Lỗi xuất KML: x", {}, std::nullopt, false};
+  const pipeline::UiEvent log{"log", "", "x", {}, std::nullopt, false};
+  const pipeline::UiEvent other_box{"info_box", "Trắc dọc", "x", {}, std::nullopt, false};
+  const Case cases[] = {
+      {"saved, done", {saved, done}, true},
+      {"saved, an error, done", {saved, error, done}, true},
+      {"saved, an error last", {saved, log, error}, false},
+      {"an error, then saved and done", {error, saved, log, done}, true},
+      {"nothing saved, done", {log, done}, false},
+      {"another box, done", {other_box, done}, false},
+      {"nothing at all", {}, false},
+  };
+  for (const Case& c : cases) {
+    pipeline::BuildEnd end;
+    for (const auto& e : c.events) end.see(e);
+    EXPECT_EQ(end.succeeded(), c.succeeded) << c.what;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -664,6 +667,51 @@ TEST(KmlOverlay, RefusedCopyKeepsTheOverlayAndLeavesNoPartialFile) {
   for (const auto& e : fs::directory_iterator(run.project())) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{kHybridName, kOverlayName}));
+}
+
+// The merged copy cannot be written whole (a file size limit between the
+// input's size and the merged copy's, as a disk that fills while it is
+// written): nothing stands under its name, least of all the bare input, and
+// the overlay written before it is whole.
+TEST(KmlOverlay, MergedCopyThatCannotBeWrittenLeavesNoFileUnderItsName) {
+  std::uintmax_t input_size = 0;
+  std::uintmax_t overlay_size = 0;
+  std::uintmax_t merged_size = 0;
+  {
+    OverlayRun whole;
+    whole.write_input(kUserKml);
+    ASSERT_EQ(whole.run(), merged_ok());
+    input_size = fs::file_size(whole.input());
+    overlay_size = fs::file_size(whole.overlay());
+    merged_size = fs::file_size(whole.hybrid());
+  }
+  const rlim_t limit = static_cast<rlim_t>(std::max(input_size, overlay_size) + 1);
+  ASSERT_GT(merged_size, limit) << "the fixture no longer separates the copy from the merge";
+
+  OverlayRun run;
+  run.write_input(kUserKml);
+  Items items;
+  {
+    // Past the limit a write fails with EFBIG instead of ending the process.
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    items = run.run();
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+  }
+  ASSERT_EQ(items.size(), 3u) << "items: " << items.size();
+  EXPECT_EQ(items[1], (std::pair<std::string, std::string>{"log", kMerging}));
+  EXPECT_EQ(items[2].first, "error");
+  EXPECT_EQ(items[2].second.rfind("Lỗi xuất KML: Không ghi được tệp '", 0), 0u) << items[2].second;
+  EXPECT_FALSE(fs::exists(run.hybrid())) << slurp(run.hybrid());
+  EXPECT_EQ(KmlXml(run.overlay()).outline(), kSharedStyles);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(run.project())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{kOverlayName}));  // no partial file either
 }
 
 // A projection failure while the overlay is made writes nothing.

@@ -432,8 +432,9 @@ TEST(RoadBuild, ClosedDialogSkipsTheRoadAndTheBuildSavesBothDrawings) {
 }
 
 // Modes on a feature whose vertex the user's system cannot take: its error
-// item was put when the frame was made; neither mode asks or says more, and
-// the build saves its drawings.
+// item was put when the frame was made; neither mode asks more. With its
+// only feature left out the build built nothing: it saves no drawing and
+// ends with the error that says so, naming the feature's error.
 TEST(RoadBuild, AFeatureLeftOutOfTheBuildHasNoRoadAndNoProfile) {
   for (const char* mode : {"3dRoad", "line"}) {
     SCOPED_TRACE(mode);
@@ -447,11 +448,16 @@ TEST(RoadBuild, AFeatureLeftOutOfTheBuildHasNoRoadAndNoProfile) {
       p.alts.push_back(100 + i);
     }
     run_build(run, std::move(p));
-    EXPECT_EQ(run.texts("error"), std::vector<std::string>{"Bỏ qua Cực: tọa độ không chuyển được sang hệ 3405."});
-    for (const auto& e : run.events) EXPECT_NE(e.type, "ask_road_params");
-    EXPECT_EQ(run.items.back(), (std::pair<std::string, std::string>{"done", "--- ĐÃ HOÀN THÀNH TÁC VỤ ---"}));
-    const std::string stem = std::string(mode) + "_" + kNamemask + "_.dxf";
-    EXPECT_EQ(folder_files(dir.path()), (std::vector<std::string>{"2D_Result_" + stem, "3D_Result_" + stem}));
+    const std::string left_out = "Bỏ qua Cực: tọa độ không chuyển được sang hệ 3405.";
+    EXPECT_EQ(run.texts("error"),
+              (std::vector<std::string>{left_out, "Không dựng được đối tượng nào trong các đối tượng đã chọn, nên "
+                                                  "không có bản vẽ nào được lưu. Lỗi đầu tiên: " + left_out}));
+    for (const auto& e : run.events) {
+      EXPECT_NE(e.type, "ask_road_params");
+      EXPECT_NE(e.type, "info_box");
+    }
+    EXPECT_EQ(run.items.back().first, "error");
+    EXPECT_TRUE(folder_files(dir.path()).empty());
   }
 }
 
