@@ -311,6 +311,9 @@ std::vector<std::vector<XY>> Geom::polygon_rings() const {
 Geom Geom::intersection(const Geom& o) const { return ctx_->geom("intersection", GEOSIntersection_r, g_, o.g_); }
 Geom Geom::union_with(const Geom& o) const { return ctx_->geom("union", GEOSUnion_r, g_, o.g_); }
 Geom Geom::difference(const Geom& o) const { return ctx_->geom("difference", GEOSDifference_r, g_, o.g_); }
+Geom Geom::difference(const Geom& o, double grid) const {
+  return ctx_->geom("difference", GEOSDifferencePrec_r, g_, o.g_, grid);
+}
 Geom Geom::clip_by_rect(const Envelope& box) const {
   return ctx_->geom("clip by rectangle", GEOSClipByRect_r, g_, box.minx, box.miny, box.maxx, box.maxy);
 }
@@ -353,6 +356,10 @@ Geom Geom::simplify_preserve_topology(double tolerance) const {
 Geom Geom::convex_hull() const { return ctx_->geom("convex hull", GEOSConvexHull_r, g_); }
 
 Geom Geom::make_valid() const { return ctx_->geom("make valid", GEOSMakeValid_r, g_); }
+
+Geom Geom::on_grid(double grid) const {
+  return ctx_->geom("set precision", GEOSGeom_setPrecision_r, g_, grid, 0);
+}
 
 Geom Geom::enclosed_area() const {
   if (is_valid()) return clone();
@@ -482,6 +489,20 @@ Geom polygonal_part(Geom g) {
 Geom valid_area(Geom g) {
   if (g.is_valid()) return g;
   return polygonal_part(g.make_valid());
+}
+
+Geom without_specks(Geom g, double min_area) {
+  g = valid_area(polygonal_part(std::move(g)));
+  std::vector<Geom> polygons;
+  collect_polygons(g, polygons);
+  std::vector<Geom> kept;
+  for (Geom& p : polygons) {
+    if (p.area() >= min_area) kept.push_back(std::move(p));
+  }
+  if (kept.size() == polygons.size()) return g;
+  if (kept.empty()) return g.ctx().empty_polygon();
+  if (kept.size() == 1) return std::move(kept.front());
+  return g.ctx().collection(GEOS_MULTIPOLYGON, kept);
 }
 
 }  // namespace rc::geo

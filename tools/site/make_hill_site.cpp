@@ -4,9 +4,11 @@
 //
 //   make-hill-site FOLDER --ha 100 [--seed 1] [--spacing 5] [--outlier DZ]
 //                  [--outlier-height Z] [--name TEXT] [--site-ha N [--cut]]
+//                  [--ha-per-hill N]
 // writes FOLDER/site.kml and FOLDER/heights.txt. --site-ha samples a square
 // site of N ha around the parcel; --cut keeps only its samples around the
-// parcel (the same parcel and heights as the whole site).
+// parcel (the same parcel and heights as the whole site). --ha-per-hill sets
+// how many hectares of ground each hill stands for (2 unless given).
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -19,7 +21,7 @@
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: make-hill-site FOLDER --ha N [--seed N] [--spacing M] [--outlier DZ] "
-                 "[--outlier-height Z] [--name TEXT] [--site-ha N [--cut]]\n";
+                 "[--outlier-height Z] [--name TEXT] [--site-ha N [--cut]] [--ha-per-hill N]\n";
     return 2;
   }
   rc::site::HillSiteSpec spec;
@@ -50,6 +52,13 @@ int main(int argc, char** argv) {
     else if (key == "--outlier-height") spec.outlier = number(), spec.outlier_is_height = true;
     else if (key == "--name") spec.name = value;
     else if (key == "--site-ha") spec.site_hectares = number();
+    else if (key == "--ha-per-hill") {
+      spec.hectares_per_hill = number();
+      if (!(spec.hectares_per_hill > 0)) {
+        std::cerr << "--ha-per-hill must be above 0\n";
+        return 2;
+      }
+    }
     else {
       std::cerr << "unknown option " << key << "\n";
       return 2;
