@@ -35,7 +35,7 @@ constexpr double kLoneMinArea = 150;  // a small piece without neighbour must be
 constexpr double kMergeClean = 0.1;   // buffer out and back after a merge
 constexpr double kSeamReach = 1.0;    // the closing after a merge is made this far around the piece
 constexpr double kSimplifyTolerance = 0.1;
-constexpr double kSpeckArea = 1e-4;  // a sub-plot's parts of less area are dropped when it is drawn
+constexpr double kSpeckArea = 1e-4;  // parts of less area are dropped from a merge and from an outline
 constexpr std::size_t kProgressPieces = 50;  // the post-check tells its progress from this many small pieces
 constexpr double kOutlineLift = 20;
 // The drawing keeps micrometres: an outline is drawn from its sub-plot put on
@@ -325,7 +325,7 @@ std::vector<geo::Geom> dissolve(std::vector<Standing>& standing) {
         if (wkb[i].empty()) return std::string();
         std::vector<geo::Geom> parts;
         for (const std::string& w : wkb[i]) parts.push_back(own->from_wkb(w));
-        return geo::valid_area(geo::polygonal_part(own->union_of(parts))).wkb();
+        return geo::polygonal_part(own->union_of(parts)).wkb();
       });
   for (std::size_t i = 0; i < standing.size(); ++i) {
     out.push_back(standing[i].patches.empty() ? std::move(standing[i].base) : geos.from_wkb(whole[i]));
@@ -404,12 +404,12 @@ std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots, cons
       // (whether a point is in it depends on what lies within 0.2 m), so the
       // neighbour cut to the piece's box grown by a metre closes there as the
       // whole would. GEOS's inward buffer can leave a ring crossing itself,
-      // which every later overlay refuses: such a patch is repaired at once.
+      // which every later overlay refuses: such a patch is repaired at once,
+      // and the specks the repair leaves beside it go.
       const geo::Envelope seam = g_poly.extent().grown(kSeamReach);
-      geo::Geom patch = geo::valid_area(geo::polygonal_part(clip_area(best_local, seam)
-                                                                .union_with(g_poly)
-                                                                .buffer(kMergeClean, kQuadSegs)
-                                                                .buffer(-kMergeClean, kQuadSegs)));
+      geo::Geom patch = geo::without_specks(
+          clip_area(best_local, seam).union_with(g_poly).buffer(kMergeClean, kQuadSegs).buffer(-kMergeClean, kQuadSegs),
+          kSpeckArea);
       Standing& s = standing[best_neighbor_idx];
       s.patch_boxes.push_back(patch.extent());
       s.patches.push_back(std::move(patch));
@@ -495,12 +495,17 @@ std::string sub_plot_layer(std::string_view clearn_selected_name, std::size_t id
   return "3D-SUB_PLOT_" + std::string(clearn_selected_name) + "_" + base::format_int(static_cast<std::int64_t>(idx), 2);
 }
 
+std::vector<geo::Geom> carve_slope(const SplitContext& ctx, const geo::Geom& clean_poly, double z_max, double z_min,
+                                   double step) {
+  const std::vector<Branch> all_branches = scan_branches(ctx, clean_poly, z_max, z_min, step);
+  const std::vector<RankedBranch> branches = order_branches(clean_poly.ctx(), all_branches);
+  return carve_sub_plots(ctx, clean_poly, branches);
+}
+
 std::vector<geo::Geom> generate_sub_plots_by_branchnew(const SplitContext& ctx, const geo::Geom& clean_poly,
                                                        double z_max, double z_min, double step) {
   ctx.post("log", "---" + ctx.name_b + " :  Đang phân tích cấu trúc sườn núi (Spatial Partitioning) ---");
-  const std::vector<Branch> all_branches = scan_branches(ctx, clean_poly, z_max, z_min, step);
-  const std::vector<RankedBranch> branches = order_branches(clean_poly.ctx(), all_branches);
-  std::vector<geo::Geom> sub_plots = carve_sub_plots(ctx, clean_poly, branches);
+  std::vector<geo::Geom> sub_plots = carve_slope(ctx, clean_poly, z_max, z_min, step);
 
   ctx.post("log", "--- Bat dau hau kiem va ve CAD cho " + std::to_string(sub_plots.size()) + " phan khu thuộc " +
                       ctx.name_b + " ---");

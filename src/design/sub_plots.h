@@ -64,6 +64,11 @@ std::vector<geo::Geom> generate_sub_plots_by_branchnew(const SplitContext& ctx, 
 
 // The steps of the split, in the order they run (each usable alone).
 
+// Steps 1 to 3 of the split: the parts that the branches carve and cut,
+// before the post-check, with their log items.
+std::vector<geo::Geom> carve_slope(const SplitContext& ctx, const geo::Geom& clean_poly, double z_max, double z_min,
+                                   double step);
+
 // The cut line of a peak branch from its closed contour pieces (rings), or
 // nothing without one. Several rings: the line through their centroids (as
 // lines), sorted by x then y, from the first centre minus 5 times the

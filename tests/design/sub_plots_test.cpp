@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -313,6 +314,34 @@ TEST_F(Split, SmallPiecesJoinTheNeighbourTheyTouchMostOrStandAloneOver150) {
       EXPECT_EQ(got[i].num_geometries(), c.parts[i]) << c.what << " plot " << i;
     }
   }
+}
+
+// A piece 4 cm off a sub-plot of 529 m2 cut from a 1,600 ha hill, where two
+// vertices of the sub-plot lie 5e-12 m apart: GEOS's inward buffer of the
+// closing leaves a ring crossing itself there. The merged sub-plot must come
+// out valid, or every overlay after it (the outlines, the search) refuses it.
+TEST_F(Split, AMergeWhoseClosingCrossesItselfIsRepaired) {
+  std::ifstream in(test::data_path("design/closing_crosses_itself.wkt"));
+  std::string sub_plot_wkt, piece_wkt;
+  ASSERT_TRUE(std::getline(in, sub_plot_wkt) && std::getline(in, piece_wkt)) << "fixture unreadable";
+  const geo::Geom sub_plot = geos_.from_wkt(sub_plot_wkt), piece = geos_.from_wkt(piece_wkt);
+  ASSERT_TRUE(sub_plot.is_valid() && piece.is_valid());
+  ASSERT_GE(sub_plot.area(), 500);
+  const geo::Geom raw = sub_plot.clip_by_rect(piece.bounds().grown(1.0)).union_with(piece).buffer(0.1).buffer(-0.1);
+  ASSERT_FALSE(raw.is_valid()) << "the fixture no longer shows the crossing ring";
+
+  std::vector<geo::Geom> plots;
+  plots.push_back(sub_plot.clone());
+  plots.push_back(piece.clone());
+  const auto got = merge_small_pieces(std::move(plots));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].is_valid()) << geo::Geom(got[0].clone()).wkt().substr(0, 200);
+  EXPECT_EQ(got[0].num_geometries(), 1) << "the 4 cm gap is closed";
+  EXPECT_NEAR(got[0].area(), sub_plot.area() + piece.area(), 0.1);
+  // The overlays of the outlines take it.
+  const auto cleaned = draw_sub_plots(ctx(flat_), got, 0);
+  ASSERT_EQ(cleaned.size(), 1u);
+  EXPECT_NEAR(cleaned[0].area(), got[0].area(), 1);
 }
 
 // A strip of 12,000 m2 with 120 pieces of 100 m2 along it, each touching the
