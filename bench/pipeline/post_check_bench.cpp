@@ -103,8 +103,9 @@ BENCHMARK(BM_PostCheck)
 std::vector<rc::geo::Geom> merge_whole(std::vector<rc::geo::Geom> parts) {
   std::vector<rc::geo::Geom> final_plots, small;
   for (rc::geo::Geom& p : parts) {
-    for (int k = 0; k < p.num_geometries(); ++k) {
-      rc::geo::Geom part = p.num_geometries() > 1 ? p.part(k) : std::move(p);
+    const int n = p.type_id() == GEOS_MULTIPOLYGON ? p.num_geometries() : 1;
+    for (int k = 0; k < n; ++k) {
+      rc::geo::Geom part = p.type_id() == GEOS_MULTIPOLYGON ? p.part(k) : std::move(p);
       if (part.is_empty()) continue;
       (part.area() >= 500 ? final_plots : small).push_back(std::move(part));
     }
