@@ -264,19 +264,6 @@ struct PieceZone {
   std::vector<std::pair<std::size_t, std::string>> clips;  // sub-plot index, its part within the box
 };
 
-// The areas of g within box, valid (a clip along a box edge can leave a ring
-// touching itself). GEOS's quick clip refuses some rings that it cuts down to
-// three points; those are cut by an overlay with the box instead.
-geo::Geom clip_area(const geo::Geom& g, const geo::Envelope& box) {
-  try {
-    return geo::valid_area(geo::polygonal_part(g.clip_by_rect(box)));
-  } catch (const geo::GeosError&) {
-    const geo::XY corners[] = {{box.minx, box.miny}, {box.maxx, box.miny}, {box.maxx, box.maxy},
-                               {box.minx, box.maxy}, {box.minx, box.miny}};
-    return geo::valid_area(geo::polygonal_part(g.intersection(g.ctx().polygon(corners))));
-  }
-}
-
 std::vector<PieceZone> piece_zones(const std::vector<geo::Geom>& standing, const std::vector<geo::Geom>& small) {
   std::vector<std::string> standing_wkb, small_wkb;
   std::vector<geo::Envelope> boxes;
@@ -301,7 +288,7 @@ std::vector<PieceZone> piece_zones(const std::vector<geo::Geom>& standing, const
         for (std::size_t i = 0; i < boxes.size(); ++i) {
           if (!z.zone_box.meets(boxes[i])) continue;
           if (!own->standing[i]) own->standing[i] = own->geos.from_wkb(standing_wkb[i]);
-          const geo::Geom clip = clip_area(*own->standing[i], z.zone_box);
+          const geo::Geom clip = geo::area_within(*own->standing[i], z.zone_box);
           if (!clip.is_empty()) z.clips.emplace_back(i, clip.wkb());
         }
         return z;
@@ -384,10 +371,10 @@ std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots, cons
           parts.push_back(geos.from_wkb(pz.clips[next_clip].second));
         }
       } else if (zone_box.meets(s.base_box)) {
-        parts.push_back(clip_area(s.base, zone_box));
+        parts.push_back(geo::area_within(s.base, zone_box));
       }
       for (std::size_t p = 0; p < s.patches.size(); ++p) {
-        if (zone_box.meets(s.patch_boxes[p])) parts.push_back(clip_area(s.patches[p], zone_box));
+        if (zone_box.meets(s.patch_boxes[p])) parts.push_back(geo::area_within(s.patches[p], zone_box));
       }
       if (parts.empty()) continue;
       geo::Geom local = parts.size() == 1 ? std::move(parts.front()) : geos.union_of(parts);
@@ -408,7 +395,7 @@ std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots, cons
       // and the specks the repair leaves beside it go.
       const geo::Envelope seam = g_poly.extent().grown(kSeamReach);
       geo::Geom patch = geo::without_specks(
-          clip_area(best_local, seam).union_with(g_poly).buffer(kMergeClean, kQuadSegs).buffer(-kMergeClean, kQuadSegs),
+          geo::area_within(best_local, seam).union_with(g_poly).buffer(kMergeClean, kQuadSegs).buffer(-kMergeClean, kQuadSegs),
           kSpeckArea);
       Standing& s = standing[best_neighbor_idx];
       s.patch_boxes.push_back(patch.extent());

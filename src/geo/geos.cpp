@@ -491,6 +491,16 @@ Geom valid_area(Geom g) {
   return polygonal_part(g.make_valid());
 }
 
+Geom area_within(const Geom& g, const Envelope& box) {
+  try {
+    return valid_area(polygonal_part(g.clip_by_rect(box)));
+  } catch (const GeosError&) {
+    const XY corners[] = {{box.minx, box.miny}, {box.maxx, box.miny}, {box.maxx, box.maxy}, {box.minx, box.maxy},
+                          {box.minx, box.miny}};
+    return valid_area(polygonal_part(g.intersection(g.ctx().polygon(corners))));
+  }
+}
+
 Geom without_specks(Geom g, double min_area) {
   g = valid_area(polygonal_part(std::move(g)));
   std::vector<Geom> polygons;

@@ -310,6 +310,11 @@ Geom polygonal_part(Geom g);
 // and every later overlay refuses such a polygon.
 Geom valid_area(Geom g);
 
+// The areas of g within box, valid: clip_by_rect, whose cut along a box
+// edge can leave a ring touching itself, repaired; a ring that GEOS's quick
+// clip refuses (cut down to three points) is cut by an overlay with the box.
+Geom area_within(const Geom& g, const Envelope& box);
+
 // The areas of g (valid_area of its polygonal part) without the polygons of
 // less than min_area: the specks, the rings of no area and the loops a ring
 // crossing itself encloses, which an overlay can leave where edges nearly
