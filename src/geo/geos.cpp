@@ -311,9 +311,6 @@ std::vector<std::vector<XY>> Geom::polygon_rings() const {
 Geom Geom::intersection(const Geom& o) const { return ctx_->geom("intersection", GEOSIntersection_r, g_, o.g_); }
 Geom Geom::union_with(const Geom& o) const { return ctx_->geom("union", GEOSUnion_r, g_, o.g_); }
 Geom Geom::difference(const Geom& o) const { return ctx_->geom("difference", GEOSDifference_r, g_, o.g_); }
-Geom Geom::difference(const Geom& o, double grid) const {
-  return ctx_->geom("difference", GEOSDifferencePrec_r, g_, o.g_, grid);
-}
 Geom Geom::clip_by_rect(const Envelope& box) const {
   return ctx_->geom("clip by rectangle", GEOSClipByRect_r, g_, box.minx, box.miny, box.maxx, box.maxy);
 }

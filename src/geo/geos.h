@@ -98,9 +98,6 @@ class Geom {
   Geom intersection(const Geom& o) const;
   Geom union_with(const Geom& o) const;
   Geom difference(const Geom& o) const;
-  // The difference with every coordinate of the result on a grid of that
-  // size (snap-rounded, valid), as on_grid.
-  Geom difference(const Geom& o, double grid) const;
   // The geometry united with itself: lines noded where they cross, polygons
   // dissolved.
   Geom unary_union() const;
