@@ -1,5 +1,5 @@
 // Whole surface builds on generated hilly sites (tools/site): a parcel of
-// 100 or 400 ha over one Gaussian hill per 2 ha, heights on a 5 m lattice,
+// 100, 400 or 1,600 ha over one Gaussian hill per 2 ha, heights on a 5 m lattice,
 // contours every metre, no mesh.
 //  - BM_AdaptiveVsFixed/<ha>/<seed>: the slope-adaptive terraces (the terrace
 //    dialog's presets) beside the fixed-interval terraces (its presets) on the
@@ -47,6 +47,8 @@ BENCHMARK(BM_AdaptiveVsFixed)
     ->Args({100, 2})
     ->Args({100, 3})
     ->Args({400, 1})
+    ->Args({400, 2})
+    ->Args({1600, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -1,6 +1,7 @@
 // The slope of a parcel split into sub-plots along its ridges and spurs.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <span>
@@ -63,6 +64,11 @@ std::vector<geo::Geom> generate_sub_plots_by_branchnew(const SplitContext& ctx, 
 
 // The steps of the split, in the order they run (each usable alone).
 
+// Steps 1 to 3 of the split: the parts that the branches carve and cut,
+// before the post-check, with their log items.
+std::vector<geo::Geom> carve_slope(const SplitContext& ctx, const geo::Geom& clean_poly, double z_max, double z_min,
+                                   double step);
+
 // The cut line of a peak branch from its closed contour pieces (rings), or
 // nothing without one. Several rings: the line through their centroids (as
 // lines), sorted by x then y, from the first centre minus 5 times the
@@ -79,13 +85,26 @@ std::optional<std::vector<geo::XY>> summit_cut_line(std::span<const geo::Geom* c
 std::vector<geo::Geom> cut_peak(const SplitContext& ctx, const geo::Geom& current_sub_plot,
                                 std::span<const geo::XY> cut_line);
 
+// Called after each small piece of the post-check: how many of how many are done.
+using MergeProgress = std::function<void(std::size_t done, std::size_t total)>;
+
 // The post-check: the sub-plots with multi-polygons taken apart and empty
 // ones dropped; those of 500 m2 or more stand, each smaller one joins the
 // standing sub-plot (earlier joins and lone pieces included) that its 2 m
 // zone touches along the longest boundary, the first of equals, through a
 // union buffered by 0.1 m and back; one that touches none stands alone when
 // larger than 150 m2 and is dropped otherwise.
-std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots);
+//
+// The work of a piece stays around it: the contact is measured on the
+// sub-plot cut to the zone's box, and the closing (out and back by 0.1 m) is
+// made on the sub-plot cut to the piece's box grown by 1 m, united with the
+// piece; each sub-plot is dissolved with what it took at the end. A sub-plot
+// is so closed around its seams only: where it never took a piece, a concave
+// corner keeps its point (a closing would round it off, about 0.002 m2 each)
+// and an inlet narrower than 0.2 m stays open. The zones, the cut sub-plots
+// and the dissolving run on the pool; the choice of each piece's neighbour
+// waits for the merges before it, and runs in order.
+std::vector<geo::Geom> merge_small_pieces(std::vector<geo::Geom> sub_plots, const MergeProgress& progress = {});
 
 // Simplifies each sub-plot (0.1 m, topology kept), less what the earlier
 // simplified sub-plots hold (so that no two overlap), and draws its outline

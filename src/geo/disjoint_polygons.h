@@ -15,9 +15,9 @@ class DisjointPolygons {
 
   // The areas of g that no held polygon covers (polygonal_part of the
   // difference with their union). Only the held polygons that meet g take
-  // part (found by their boxes, then by g prepared), so a large set costs
-  // what g's neighbours cost, not what the whole set does. g must live in
-  // this set's context.
+  // part (found by their boxes, then by g prepared), each cut to g's box
+  // first, so a large set costs what g's neighbours cost near g, not what
+  // the whole set does. g must live in this set's context.
   Geom less_held(const Geom& g) const;
 
   // Holds g, which must not overlap the polygons held (less_held gives such).

@@ -354,6 +354,10 @@ Geom Geom::convex_hull() const { return ctx_->geom("convex hull", GEOSConvexHull
 
 Geom Geom::make_valid() const { return ctx_->geom("make valid", GEOSMakeValid_r, g_); }
 
+Geom Geom::on_grid(double grid) const {
+  return ctx_->geom("set precision", GEOSGeom_setPrecision_r, g_, grid, 0);
+}
+
 Geom Geom::enclosed_area() const {
   if (is_valid()) return clone();
   return make_valid().buffer(0);
@@ -482,6 +486,30 @@ Geom polygonal_part(Geom g) {
 Geom valid_area(Geom g) {
   if (g.is_valid()) return g;
   return polygonal_part(g.make_valid());
+}
+
+Geom area_within(const Geom& g, const Envelope& box) {
+  try {
+    return valid_area(polygonal_part(g.clip_by_rect(box)));
+  } catch (const GeosError&) {
+    const XY corners[] = {{box.minx, box.miny}, {box.maxx, box.miny}, {box.maxx, box.maxy}, {box.minx, box.maxy},
+                          {box.minx, box.miny}};
+    return valid_area(polygonal_part(g.intersection(g.ctx().polygon(corners))));
+  }
+}
+
+Geom without_specks(Geom g, double min_area) {
+  g = valid_area(polygonal_part(std::move(g)));
+  std::vector<Geom> polygons;
+  collect_polygons(g, polygons);
+  std::vector<Geom> kept;
+  for (Geom& p : polygons) {
+    if (p.area() >= min_area) kept.push_back(std::move(p));
+  }
+  if (kept.size() == polygons.size()) return g;
+  if (kept.empty()) return g.ctx().empty_polygon();
+  if (kept.size() == 1) return std::move(kept.front());
+  return g.ctx().collection(GEOS_MULTIPOLYGON, kept);
 }
 
 }  // namespace rc::geo

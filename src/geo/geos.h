@@ -39,6 +39,8 @@ struct Envelope {
   // The least distance between the boxes: 0 when they meet, and never more
   // than the distance between any two geometries inside them.
   double distance(const Envelope& o) const;
+  // The box grown by d on every side.
+  Envelope grown(double d) const { return {minx - d, miny - d, maxx + d, maxy + d}; }
 };
 
 class Geos;
@@ -116,6 +118,11 @@ class Geom {
   // A valid geometry covering the same points (GEOSMakeValid): a ring that
   // crosses itself becomes the polygons it encloses, so their area counts.
   Geom make_valid() const;
+  // The geometry with every coordinate rounded to a multiple of grid, kept
+  // valid (GEOS's snap-rounding): edges that come to cross are noded and
+  // parts that collapse go. What a drawing that writes coordinates to that
+  // grid shows, with no ring crossing or touching itself.
+  Geom on_grid(double grid) const;
   // The ground a polygon encloses, as valid polygons: the polygon itself when
   // it is valid; of a ring that crosses or touches itself, the polygons it
   // encloses (make_valid, then a buffer of 0, which drops the lines the
@@ -299,6 +306,17 @@ Geom polygonal_part(Geom g);
 // simplifications can leave a ring crossing itself where edges nearly meet,
 // and every later overlay refuses such a polygon.
 Geom valid_area(Geom g);
+
+// The areas of g within box, valid: clip_by_rect, whose cut along a box
+// edge can leave a ring touching itself, repaired; a ring that GEOS's quick
+// clip refuses (cut down to three points) is cut by an overlay with the box.
+Geom area_within(const Geom& g, const Envelope& box);
+
+// The areas of g (valid_area of its polygonal part) without the polygons of
+// less than min_area: the specks, the rings of no area and the loops a ring
+// crossing itself encloses, which an overlay can leave where edges nearly
+// meet.
+Geom without_specks(Geom g, double min_area);
 
 extern template std::vector<XY> Geom::coords<XY>() const;
 extern template std::vector<XYZ> Geom::coords<XYZ>() const;

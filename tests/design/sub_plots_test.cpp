@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/work_pool.h"
 #include "cad/dxf.h"
 #include "cad/dxf_readers.h"
 #include "design/draw3d.h"
@@ -275,6 +277,25 @@ TEST_F(Split, SmallPiecesJoinTheNeighbourTheyTouchMostOrStandAloneOver150) {
        {"POLYGON ((0 0, 50 0, 50 10, 0 10, 0 0))", "POLYGON ((100 0, 120 0, 120 10, 100 10, 100 0))",
         "POLYGON ((120 0, 130 0, 130 10, 120 10, 120 0))"},
        {500, 300}, {1, 1}},
+      // The second piece lies 8 m from the standing sub-plot and touches only
+      // the first piece: it joins the sub-plot that piece grew, although the
+      // sub-plot's box as it stood misses its zone.
+      {"a piece touching only an earlier piece once merged",
+       {"POLYGON ((0 0, 50 0, 50 10, 0 10, 0 0))", "POLYGON ((50 0, 60 0, 60 10, 50 10, 50 0))",
+        "POLYGON ((60 0, 70 0, 70 10, 60 10, 60 0))"},
+       {700}, {1}},
+      // A chain: a piece of 200 m2 that would stand alone joins the grown
+      // sub-plot, and so does the piece beyond it.
+      {"a chain of pieces, each touching only the one before",
+       {"POLYGON ((0 0, 50 0, 50 10, 0 10, 0 0))", "POLYGON ((50 0, 60 0, 60 10, 50 10, 50 0))",
+        "POLYGON ((60 0, 80 0, 80 10, 60 10, 60 0))", "POLYGON ((80 0, 90 0, 90 10, 80 10, 80 0))"},
+       {900}, {1}},
+      // The piece touches the grown first sub-plot along 10 m and the second
+      // along 5 m: the grown one wins although its box as it stood is far.
+      {"the grown neighbour touches longer",
+       {"POLYGON ((0 0, 50 0, 50 10, 0 10, 0 0))", "POLYGON ((70 5, 120 5, 120 15, 70 15, 70 5))",
+        "POLYGON ((50 0, 60 0, 60 10, 50 10, 50 0))", "POLYGON ((60 0, 70 0, 70 10, 60 10, 60 0))"},
+       {700, 500}, {1, 1}},
       {"multi-polygons taken apart, empties dropped",
        {"MULTIPOLYGON (((0 0, 50 0, 50 10, 0 10, 0 0)), ((0 20, 50 20, 50 30, 0 30, 0 20)))", "POLYGON EMPTY"},
        {500, 500}, {1, 1}},
@@ -295,7 +316,109 @@ TEST_F(Split, SmallPiecesJoinTheNeighbourTheyTouchMostOrStandAloneOver150) {
   }
 }
 
+// A piece 4 cm off a sub-plot of 529 m2 cut from a 1,600 ha hill, where two
+// vertices of the sub-plot lie 5e-12 m apart: GEOS's inward buffer of the
+// closing leaves a ring crossing itself there. The merged sub-plot must come
+// out valid, or every overlay after it (the outlines, the search) refuses it.
+TEST_F(Split, AMergeWhoseClosingCrossesItselfIsRepaired) {
+  std::ifstream in(test::data_path("design/closing_crosses_itself.wkt"));
+  std::string sub_plot_wkt, piece_wkt;
+  ASSERT_TRUE(std::getline(in, sub_plot_wkt) && std::getline(in, piece_wkt)) << "fixture unreadable";
+  const geo::Geom sub_plot = geos_.from_wkt(sub_plot_wkt), piece = geos_.from_wkt(piece_wkt);
+  ASSERT_TRUE(sub_plot.is_valid() && piece.is_valid());
+  ASSERT_GE(sub_plot.area(), 500);
+  const geo::Geom raw = sub_plot.clip_by_rect(piece.bounds().grown(1.0)).union_with(piece).buffer(0.1).buffer(-0.1);
+  ASSERT_FALSE(raw.is_valid()) << "the fixture no longer shows the crossing ring";
+
+  std::vector<geo::Geom> plots;
+  plots.push_back(sub_plot.clone());
+  plots.push_back(piece.clone());
+  const auto got = merge_small_pieces(std::move(plots));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].is_valid()) << geo::Geom(got[0].clone()).wkt().substr(0, 200);
+  EXPECT_EQ(got[0].num_geometries(), 1) << "the 4 cm gap is closed";
+  EXPECT_NEAR(got[0].area(), sub_plot.area() + piece.area(), 0.1);
+  // The overlays of the outlines take it.
+  const auto cleaned = draw_sub_plots(ctx(flat_), got, 0);
+  ASSERT_EQ(cleaned.size(), 1u);
+  EXPECT_NEAR(cleaned[0].area(), got[0].area(), 1);
+}
+
+// A strip of 12,000 m2 with 120 pieces of 100 m2 along it, each touching the
+// strip and the pieces beside it: more pieces than the pool has threads, so
+// the zones and cuts made side by side and the merges made in order meet.
+class ManyPieces : public Split {
+ protected:
+  std::vector<geo::Geom> plots() {
+    std::vector<geo::Geom> v;
+    v.push_back(box(0, 0, 1200, 10));
+    for (int i = 0; i < kPieces; ++i) v.push_back(box(10 * i, 10, 10 * i + 10, 20));
+    return v;
+  }
+  static constexpr int kPieces = 120;
+};
+
+TEST_F(ManyPieces, AllJoinTheStripTellingTheirProgressInOrder) {
+  std::vector<std::pair<std::size_t, std::size_t>> calls;
+  const auto got = merge_small_pieces(plots(), [&](std::size_t done, std::size_t total) {
+    calls.emplace_back(done, total);
+  });
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NEAR(got[0].area(), 24000, 0.5);
+  EXPECT_EQ(got[0].num_geometries(), 1);
+  EXPECT_TRUE(got[0].is_valid());
+  ASSERT_EQ(calls.size(), static_cast<std::size_t>(kPieces));
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i], std::make_pair(i + 1, std::size_t{kPieces})) << "call " << i;
+  }
+}
+
+TEST_F(ManyPieces, TheSameOnOneThreadAndOnAll) {
+  base::WorkPool& pool = base::WorkPool::shared();
+  std::vector<std::string> got[2];
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{0}}) {
+    pool.set_thread_limit(threads);
+    // Pieces in a shuffled order, so that the merges do not follow the strip.
+    std::vector<geo::Geom> v = plots();
+    for (std::size_t i = 1; i + 7 < v.size(); i += 7) std::swap(v[i], v[i + 7]);
+    for (const geo::Geom& g : merge_small_pieces(std::move(v))) got[threads != 0].push_back(g.wkb());
+  }
+  pool.set_thread_limit(0);
+  ASSERT_EQ(got[0].size(), got[1].size());
+  for (std::size_t i = 0; i < got[0].size(); ++i) EXPECT_TRUE(got[0][i] == got[1][i]) << "sub-plot " << i;
+}
+
 // ------------------------------------------------------------ outlines
+
+TEST_F(Split, OutlinesLeaveOutSpecksAndNeverTouchThemselves) {
+  // The second sub-plot reaches 5 micrometres past the first's west edge: a
+  // sliver of 0.00005 m2 that the cut leaves apart from its real part. The
+  // third has a slit 0.6 micrometres wide: valid as it is, but drawn to
+  // micrometres its ring would run back along itself.
+  std::vector<geo::Geom> plots;
+  plots.push_back(box(0, 0, 10, 10));
+  plots.push_back(box(-0.000005, 0, 30, 10));
+  plots.push_back(geos_.from_wkt("POLYGON ((40 0, 50 0, 50 10, 45.0000003 10, 45.0000003 2, 44.9999997 2, "
+                                 "44.9999997 10, 40 10, 40 0))"));
+  ASSERT_TRUE(plots[2].is_valid());
+  const auto cleaned = draw_sub_plots(ctx(flat_), plots, 0);
+  ASSERT_EQ(cleaned.size(), 3u);
+  EXPECT_EQ(cleaned[1].type_id(), GEOS_POLYGON) << cleaned[1].wkt();
+  EXPECT_NEAR(cleaned[1].area(), 200, 1e-6);
+
+  test::ScratchDir dir;
+  doc_.save(dir / "outlines.dxf");
+  const test::Json s = test::ezdxf_summary(dir / "outlines.dxf");
+  const auto& entities = s.at("modelspace");
+  ASSERT_EQ(entities.size(), 3u) << "one outline for each sub-plot, none for the sliver";
+  for (size_t i = 0; i < entities.size(); ++i) {
+    std::vector<XY> ring;
+    for (const auto& p : entities.at(i).at("points")) ring.push_back({p.at(0).get<double>(), p.at(1).get<double>()});
+    ASSERT_GE(ring.size(), 4u) << "outline " << i;
+    EXPECT_TRUE(geos_.line_string(ring).is_ring()) << "outline " << i << " as drawn crosses or touches itself";
+  }
+}
+
 
 TEST_F(Split, SimplifiedSubPlotsDoNotOverlap) {
   // Two sub-plots sharing a boundary that wavers by 0.08 m: simplified alone,

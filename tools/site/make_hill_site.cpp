@@ -5,14 +5,15 @@
 //   make-hill-site FOLDER --ha 100 [--seed 1] [--spacing 5] [--outlier DZ]
 //                  [--outlier-height Z] [--name TEXT] [--site-ha N [--cut]]
 //                  [--step1 grid|straight|bent] [--shape octagon|strip|concave]
-//                  [--hill-scale K]
+//                  [--hill-scale K] [--ha-per-hill N]
 // writes FOLDER/site.kml and FOLDER/heights.txt. --site-ha samples a square
 // site of N ha around the parcel; --cut keeps only its samples around the
 // parcel (the same parcel and heights as the whole site). --step1 samples at
 // --spacing as step 1 does: the parcel's lattice and corners (grid), or a
 // line across the parcel (straight, or bent once), which the KML then holds.
 // --shape gives a 44 m wide strip or an L in place of the octagon, and
-// --hill-scale multiplies the hills' heights.
+// --hill-scale multiplies the hills' heights. --ha-per-hill sets how many
+// hectares of ground each hill stands for (2 unless given).
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -29,7 +30,7 @@ const char* const kUsage =
     "usage: make-hill-site FOLDER --ha N [--seed N] [--spacing M] [--outlier DZ]\n"
     "                      [--outlier-height Z] [--name TEXT] [--site-ha N [--cut]]\n"
     "                      [--step1 grid|straight|bent] [--shape octagon|strip|concave]\n"
-    "                      [--hill-scale K]\n"
+    "                      [--hill-scale K] [--ha-per-hill N]\n"
     "       make-hill-site --help\n"
     "Writes FOLDER/site.kml (one parcel of N ha) and FOLDER/heights.txt (the\n"
     "elevation service's answer for it, a sample every M metres, 5 by default).\n"
@@ -43,6 +44,7 @@ const char* const kUsage =
     "                      and corners (grid), or a line across it (straight, bent)\n"
     "  --shape WHAT        octagon (the default), strip (44 m wide) or concave (an L)\n"
     "  --hill-scale K      the hills' heights times K (1)\n"
+    "  --ha-per-hill N     hectares of ground for each hill (2)\n"
     "Exit status: 0 when written, 1 when the files could not be written, 2 for\n"
     "bad arguments.\n";
 
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
     }
     const bool valued = key == "--ha" || key == "--seed" || key == "--spacing" || key == "--outlier" ||
                         key == "--outlier-height" || key == "--name" || key == "--site-ha" || key == "--step1" ||
-                        key == "--shape" || key == "--hill-scale";
+                        key == "--shape" || key == "--hill-scale" || key == "--ha-per-hill";
     if (!valued) return usage_error("unknown option " + key);
     if (i + 1 >= argc) return usage_error("missing value after " + key);
     const std::string value = argv[++i];
@@ -95,6 +97,10 @@ int main(int argc, char** argv) {
     else if (key == "--site-ha") spec.site_hectares = *number;
     else if (key == "--shape") spec.shape = value;
     else if (key == "--hill-scale") spec.hill_scale = *number;
+    else if (key == "--ha-per-hill") {
+      if (!(*number > 0)) return usage_error("--ha-per-hill must be above 0: " + value);
+      spec.hectares_per_hill = *number;
+    }
     else if (key == "--step1") {
       if (value == "grid") step1 = rc::site::Step1Shape::Grid;
       else if (value == "straight") step1 = rc::site::Step1Shape::StraightLine;
